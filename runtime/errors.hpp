@@ -1,0 +1,74 @@
+// The error classes of the library and the call stack that each of them
+// records where it is raised. Any thread may raise and catch them.
+//
+// Defines: Call_Stack, Error (the common root) and the five errors
+// Program_Error, Constraint_Error, Use_Error, Dereference_Error, Socket_Error.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <span>
+#include <string>
+
+namespace Runtime {
+
+// The return addresses of the active calls, innermost first, captured
+// without touching the heap.
+class Call_Stack {
+ public:
+  static constexpr std::size_t Capacity = 64;
+
+  // The stack of the caller of Here's caller: frames of the capturing code
+  // itself are left out, `Skip` further frames with them.
+  [[gnu::noinline]] static Call_Stack Here(int Skip = 0) noexcept;
+
+  std::span<void* const> Addresses() const noexcept {
+    return {addresses_.data(), count_};
+  }
+
+ private:
+  std::array<void*, Capacity> addresses_{};
+  std::size_t count_ = 0;
+};
+
+// Root of the library's errors: a name, an optional message and the call
+// stack of the code that raised it.
+class Error : public std::exception {
+ public:
+  const char* what() const noexcept override { return message_.c_str(); }
+  virtual const char* Name() const noexcept = 0;
+  const std::string& Message() const noexcept { return message_; }
+  const Call_Stack& Stack() const noexcept { return stack_; }
+
+ protected:
+  // Records the stack of the code that constructs the derived error; a
+  // derived constructor counts as one frame and is left out with ours.
+  [[gnu::noinline]] explicit Error(std::string Message);
+
+ private:
+  std::string message_;
+  Call_Stack stack_;
+};
+
+#define TOLVERING_DECLARE_ERROR(Class_Name)                              \
+  class Class_Name : public Error {                                     \
+   public:                                                              \
+    [[gnu::noinline]] explicit Class_Name(std::string Message = {});    \
+    const char* Name() const noexcept override { return #Class_Name; }  \
+  }
+
+// A routed request made before the router was initialised, and the like.
+TOLVERING_DECLARE_ERROR(Program_Error);
+// A violated range or index, a missing object, a value that is not finite.
+TOLVERING_DECLARE_ERROR(Constraint_Error);
+// An operation used on an argument it is not meant for.
+TOLVERING_DECLARE_ERROR(Use_Error);
+// The toolkit answered null where a value was required.
+TOLVERING_DECLARE_ERROR(Dereference_Error);
+// A failure of the TCP link.
+TOLVERING_DECLARE_ERROR(Socket_Error);
+
+#undef TOLVERING_DECLARE_ERROR
+
+}  // namespace Runtime

@@ -1,0 +1,15 @@
+// Main of the test binaries that need the toolkit: the main thread
+// initialises GTK and is the GUI thread of every test in the binary.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "cannot open the display: these tests run under Xvfb\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}

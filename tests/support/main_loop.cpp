@@ -1,0 +1,32 @@
+#include "tests/support/main_loop.hpp"
+
+#include <gtk/gtk.h>
+
+#include <thread>
+
+namespace Tolvering_Test {
+
+bool Run_Main_Loop_Until(const std::function<bool()>& Done, std::chrono::milliseconds Bound) {
+  // A short timer of our own makes sure the blocking iteration wakes up
+  // even when nothing else is scheduled.
+  const guint wake_up = g_timeout_add(1, [](gpointer) -> gboolean { return TRUE; }, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + Bound;
+  bool done = Done();
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+    done = Done();
+  }
+  g_source_remove(wake_up);
+  return done;
+}
+
+bool Wait_Until(const std::function<bool()>& Done, std::chrono::milliseconds Bound) {
+  const auto deadline = std::chrono::steady_clock::now() + Bound;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+}  // namespace Tolvering_Test
