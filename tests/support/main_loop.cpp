@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <thread>
 
 namespace Tolvering_Test {
 
@@ -18,15 +17,6 @@ bool Run_Main_Loop_Until(const std::function<bool()>& Done, std::chrono::millise
   }
   g_source_remove(wake_up);
   return done;
-}
-
-bool Wait_Until(const std::function<bool()>& Done, std::chrono::milliseconds Bound) {
-  const auto deadline = std::chrono::steady_clock::now() + Bound;
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
 }
 
 }  // namespace Tolvering_Test

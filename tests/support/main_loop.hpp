@@ -5,16 +5,13 @@
 #include <chrono>
 #include <functional>
 
+#include "tests/support/wait.hpp"
+
 namespace Tolvering_Test {
 
 // Dispatches main-loop events until `Done` answers true or `Bound` has
 // passed; answers whether `Done` came true. `Done` is tested between events.
 bool Run_Main_Loop_Until(const std::function<bool()>& Done,
                          std::chrono::milliseconds Bound = std::chrono::seconds(30));
-
-// Waits, without running the main loop, until `Done` answers true or
-// `Bound` has passed; answers whether `Done` came true. Any thread.
-bool Wait_Until(const std::function<bool()>& Done,
-                std::chrono::milliseconds Bound = std::chrono::seconds(30));
 
 }  // namespace Tolvering_Test

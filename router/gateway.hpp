@@ -1,0 +1,68 @@
+// The gateway: the one monitor between requesting threads and the GUI
+// thread. Internal to the router (and its tests). Request: any thread but
+// the GUI thread; the service operations: the timer routine on the GUI
+// thread only.
+//
+// States (at most one request stored at a time):
+//   Idle   -- Request accepted, synchronous  --> Busy (caller passed on to Serviced)
+//   Idle   -- Request accepted, asynchronous --> Busy (caller continues)
+//   Busy   -- Complete_Service: Ready if synchronous, else Idle
+//   Busy   -- Abort_Service:    Failed (fault saved) if synchronous, else Idle
+//   Ready  -- Serviced --> Idle, the requester returns
+//   Failed -- Serviced --> Idle, the fault is raised in the requester
+// Initiate_Service changes nothing; it gives out the request only when Busy.
+//
+// By the serving rule of the monitor, when Complete_Service or
+// Abort_Service returns, the requester has been released and the next
+// queued request is already stored, so one tick drains every request.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+
+#include "router/gtk_main_router.hpp"
+#include "runtime/monitor.hpp"
+
+namespace Gtk::Main::Router {
+
+enum class Gateway_State { Idle, Busy, Failed, Ready };
+
+class Gateway_Monitor final : private Runtime::Monitor {
+ public:
+  Gateway_Monitor();
+
+  // Entry, open when Idle: stores the request; a synchronous caller then
+  // waits until it has been serviced and receives the service's exception.
+  void Request(Request_Data_Ptr Data, bool Synchronous);
+
+  // Procedure: the stored request while Busy, else null.
+  Request_Data_Ptr Initiate_Service();
+  // Procedure: the stored request was serviced normally.
+  void Complete_Service();
+  // Procedure: the stored request's service raised Error.
+  void Abort_Service(std::exception_ptr Error);
+
+  // Functions, for diagnostics and tests.
+  Gateway_State Current_State() const;
+  std::size_t Waiting_Requesters() const;
+
+ private:
+  struct Call_Parameters {
+    Request_Data_Ptr Data;
+    bool Synchronous;
+  };
+
+  // Guarded by the monitor's mutex.
+  std::exception_ptr Fault;
+  Gateway_State State = Gateway_State::Idle;
+  bool Call = false;
+  Request_Data_Ptr Data = nullptr;
+
+  Runtime::Entry<Call_Parameters> Request_Entry;
+  Runtime::Entry<Call_Parameters> Serviced_Entry;
+};
+
+// The router's gateway.
+Gateway_Monitor& Gateway();
+
+}  // namespace Gtk::Main::Router

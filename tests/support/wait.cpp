@@ -1,0 +1,16 @@
+#include "tests/support/wait.hpp"
+
+#include <thread>
+
+namespace Tolvering_Test {
+
+bool Wait_Until(const std::function<bool()>& Done, std::chrono::milliseconds Bound) {
+  const auto deadline = std::chrono::steady_clock::now() + Bound;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+}  // namespace Tolvering_Test
