@@ -6,23 +6,48 @@
 
 namespace Runtime {
 
-Call_Stack Call_Stack::Here(int Skip) noexcept {
-  // backtrace() lists Here itself first; the caller asked to lose Skip more.
-  std::array<void*, Capacity + 8> raw{};
+namespace {
+
+// A fresh backtrace from the frame that `select_first` picks on.
+template <typename Select>
+Call_Stack Captured(Select select_first) noexcept {
+  std::array<void*, Call_Stack::Capacity + 16> raw{};
   const int found = ::backtrace(raw.data(), static_cast<int>(raw.size()));
-  Call_Stack stack;
-  for (int i = 1 + Skip; i < found && stack.count_ < Capacity; ++i) {
-    stack.addresses_[stack.count_++] = raw[static_cast<std::size_t>(i)];
+  const std::size_t first = select_first(raw.data(), static_cast<std::size_t>(found));
+  std::array<void*, Call_Stack::Capacity> kept{};
+  std::size_t count = 0;
+  for (std::size_t i = first; i < static_cast<std::size_t>(found) && count < kept.size(); ++i) {
+    kept[count++] = raw[i];
   }
+  return Call_Stack::Of(kept, count);
+}
+
+}  // namespace
+
+Call_Stack Call_Stack::Of(const std::array<void*, Capacity>& Addresses, std::size_t Count) noexcept {
+  Call_Stack stack;
+  stack.addresses_ = Addresses;
+  stack.count_ = Count;
   return stack;
 }
 
-// Frames left out: Error's constructor and the derived constructor.
-Error::Error(std::string Message)
-    : message_(std::move(Message)), stack_(Call_Stack::Here(2)) {}
+Call_Stack Call_Stack::Here() noexcept { return From(__builtin_return_address(0)); }
+
+Call_Stack Call_Stack::From(const void* Return_Address) noexcept {
+  return Captured([Return_Address](void* const* raw, std::size_t found) {
+    for (std::size_t i = 0; i < found; ++i) {
+      if (raw[i] == Return_Address) return i;
+    }
+    return std::size_t{0};
+  });
+}
+
+Error::Error(std::string Message, const void* Raiser)
+    : message_(std::move(Message)), stack_(Call_Stack::From(Raiser)) {}
 
 #define TOLVERING_DEFINE_ERROR(Class_Name) \
-  Class_Name::Class_Name(std::string Message) : Error(std::move(Message)) {}
+  Class_Name::Class_Name(std::string Message)                \
+      : Error(std::move(Message), __builtin_return_address(0)) {}
 
 TOLVERING_DEFINE_ERROR(Program_Error)
 TOLVERING_DEFINE_ERROR(Constraint_Error)

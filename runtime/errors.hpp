@@ -19,13 +19,19 @@ class Call_Stack {
  public:
   static constexpr std::size_t Capacity = 64;
 
-  // The stack of the caller of Here's caller: frames of the capturing code
-  // itself are left out, `Skip` further frames with them.
-  [[gnu::noinline]] static Call_Stack Here(int Skip = 0) noexcept;
+  // The stack of Here's caller, innermost first.
+  [[gnu::noinline]] static Call_Stack Here() noexcept;
+
+  // The same stack from the frame that returns to `Return_Address` on:
+  // the frames of the capturing code are left out, however the compiler
+  // arranged them. The whole stack when that frame is not found.
+  [[gnu::noinline]] static Call_Stack From(const void* Return_Address) noexcept;
 
   std::span<void* const> Addresses() const noexcept {
     return {addresses_.data(), count_};
   }
+
+  static Call_Stack Of(const std::array<void*, Capacity>& Addresses, std::size_t Count) noexcept;
 
  private:
   std::array<void*, Capacity> addresses_{};
@@ -42,9 +48,9 @@ class Error : public std::exception {
   const Call_Stack& Stack() const noexcept { return stack_; }
 
  protected:
-  // Records the stack of the code that constructs the derived error; a
-  // derived constructor counts as one frame and is left out with ours.
-  [[gnu::noinline]] explicit Error(std::string Message);
+  // Records the stack from the code that constructs the derived error on;
+  // `Raiser` is the derived constructor's return address.
+  Error(std::string Message, const void* Raiser);
 
  private:
   std::string message_;
@@ -54,6 +60,7 @@ class Error : public std::exception {
 #define TOLVERING_DECLARE_ERROR(Class_Name)                              \
   class Class_Name : public Error {                                     \
    public:                                                              \
+    /* Out of line, so that its return address is in the raiser. */     \
     [[gnu::noinline]] explicit Class_Name(std::string Message = {});    \
     const char* Name() const noexcept override { return #Class_Name; }  \
   }

@@ -1,1 +1,197 @@
-// placeholder: filled in by its unit's author
+// The file-name and directory utilities of Gtk::Missed. Any thread.
+//
+// Every argument reaches GLib as its own c_str(): a NUL-terminated text that
+// lives for the whole call, which is all that GLib reads. GLib's answers
+// come in three kinds, kept apart below: a new text that we copy and then
+// release (Owned_Text), a text that GLib keeps and we only copy, and a
+// position inside our argument's own text (g_path_skip_root).
+
+#include <cstddef>
+#include <initializer_list>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/errors.hpp"
+#include "toolkit_extensions/glib_wrappers.hpp"
+#include "toolkit_extensions/gtk_missed.hpp"
+
+namespace Gtk::Missed {
+
+namespace {
+constexpr bool Same(User_Directory Ours, GUserDirectory Glibs) {
+  return static_cast<int>(Ours) == static_cast<int>(Glibs);
+}
+}  // namespace
+static_assert(Same(User_Directory_Desktop, G_USER_DIRECTORY_DESKTOP));
+static_assert(Same(User_Directory_Documents, G_USER_DIRECTORY_DOCUMENTS));
+static_assert(Same(User_Directory_Download, G_USER_DIRECTORY_DOWNLOAD));
+static_assert(Same(User_Directory_Music, G_USER_DIRECTORY_MUSIC));
+static_assert(Same(User_Directory_Pictures, G_USER_DIRECTORY_PICTURES));
+static_assert(Same(User_Directory_Public_Share, G_USER_DIRECTORY_PUBLIC_SHARE));
+static_assert(Same(User_Directory_Templates, G_USER_DIRECTORY_TEMPLATES));
+static_assert(Same(User_Directory_Videos, G_USER_DIRECTORY_VIDEOS));
+
+static_assert(File_Test_Is_Regular == G_FILE_TEST_IS_REGULAR);
+static_assert(File_Test_Is_Symlink == G_FILE_TEST_IS_SYMLINK);
+static_assert(File_Test_Is_Dir == G_FILE_TEST_IS_DIR);
+static_assert(File_Test_Is_Executable == G_FILE_TEST_IS_EXECUTABLE);
+static_assert(File_Test_Exists == G_FILE_TEST_EXISTS);
+
+namespace {
+
+// Owns a text that GLib allocated for us; releases it with g_free.
+class Owned_Text {
+ public:
+  explicit Owned_Text(gchar* Text) noexcept : text_(Text) {}
+  Owned_Text(Owned_Text&& Other) noexcept
+      : text_(std::exchange(Other.text_, nullptr)) {}
+  Owned_Text& operator=(Owned_Text&& Other) noexcept {
+    std::swap(text_, Other.text_);
+    return *this;
+  }
+  Owned_Text(const Owned_Text&) = delete;
+  Owned_Text& operator=(const Owned_Text&) = delete;
+  ~Owned_Text() { g_free(text_); }
+
+  const gchar* get() const noexcept { return text_; }
+
+ private:
+  gchar* text_ = nullptr;
+};
+
+// The copying step of an answer that is not tested beforehand: a null
+// answer is the caller's Dereference_Error, raised before anything else.
+std::string Copy_Of(const gchar* Text, const char* Function) {
+  if (Text == nullptr) {
+    throw Runtime::Dereference_Error(std::string(Function) + " answered null");
+  }
+  return std::string(Text);
+}
+
+// The Use_Error of a name without a root, its message the place of the
+// call: this source file's name, a colon and the line.
+[[noreturn]] void Raise_No_Root(
+    std::source_location Where = std::source_location::current()) {
+  std::string_view File = Where.file_name();
+  if (const auto Slash = File.find_last_of('/');
+      Slash != std::string_view::npos) {
+    File.remove_prefix(Slash + 1);
+  }
+  throw Runtime::Use_Error(std::string(File) + ":" +
+                           std::to_string(Where.line()));
+}
+
+std::string Join(std::initializer_list<const std::string*> Parts) {
+  // g_build_filenamev takes gchar** but only reads the vector and texts.
+  std::vector<gchar*> Vector;
+  Vector.reserve(Parts.size() + 1);
+  for (const std::string* Part : Parts) {
+    Vector.push_back(const_cast<gchar*>(Part->c_str()));
+  }
+  Vector.push_back(nullptr);
+  const Owned_Text Joined(g_build_filenamev(Vector.data()));
+  return Copy_Of(Joined.get(), "g_build_filenamev");
+}
+
+// Where the rest after the root of Name begins, within Name's own text.
+const gchar* After_Root(const std::string& Name) {
+  return g_path_skip_root(Name.c_str());
+}
+
+}  // namespace
+
+std::string Build_Filename(const std::string& First_Element,
+                           const std::string& Second_Element) {
+  return Join({&First_Element, &Second_Element});
+}
+
+std::string Build_Filename(const std::string& First_Element,
+                           const std::string& Second_Element,
+                           const std::string& Third_Element) {
+  return Join({&First_Element, &Second_Element, &Third_Element});
+}
+
+std::string Build_Filename(const std::string& First_Element,
+                           const std::string& Second_Element,
+                           const std::string& Third_Element,
+                           const std::string& Fourth_Element) {
+  return Join(
+      {&First_Element, &Second_Element, &Third_Element, &Fourth_Element});
+}
+
+std::string Build_Filename(const std::string& First_Element,
+                           const std::string& Second_Element,
+                           const std::string& Third_Element,
+                           const std::string& Fourth_Element,
+                           const std::string& Fifth_Element) {
+  return Join({&First_Element, &Second_Element, &Third_Element, &Fourth_Element,
+               &Fifth_Element});
+}
+
+bool File_Test(const std::string& File_Name, GFileTest Flags) {
+  return Glib::Wrappers::g_file_test_utf8(File_Name.c_str(),
+                                          static_cast<::GFileTest>(Flags)) != 0;
+}
+
+std::string Find_Program_In_Path(const std::string& Program) {
+  const Owned_Text Found(
+      Glib::Wrappers::g_find_program_in_path_utf8(Program.c_str()));
+  if (Found.get() == nullptr) {
+    return "";
+  }
+  return std::string(Found.get());
+}
+
+std::string Get_Application_Name() {
+  return Copy_Of(g_get_application_name(), "g_get_application_name");
+}
+
+std::string Get_Basename(const std::string& File_Name) {
+  const Owned_Text Base(g_path_get_basename(File_Name.c_str()));
+  return Copy_Of(Base.get(), "g_path_get_basename");
+}
+
+std::string Get_Current_Dir() {
+  const Owned_Text Current(Glib::Wrappers::g_get_current_dir_utf8());
+  return Copy_Of(Current.get(), "g_get_current_dir_utf8");
+}
+
+std::string Get_Dirname(const std::string& File_Name) {
+  const Owned_Text Directory(g_path_get_dirname(File_Name.c_str()));
+  return Copy_Of(Directory.get(), "g_path_get_dirname");
+}
+
+std::string Get_Prgname() { return Copy_Of(g_get_prgname(), "g_get_prgname"); }
+
+// The root is the part of the name before the rest. GLib sees the name only
+// up to its first NUL, and so does this: the root and the rest together
+// give back the name up to that NUL.
+std::string Get_Root(const std::string& File_Name) {
+  const gchar* const Rest = After_Root(File_Name);
+  if (Rest == nullptr) {
+    Raise_No_Root();
+  }
+  return std::string(File_Name.c_str(), Rest);
+}
+
+std::string Get_User_Special_Dir(User_Directory Directory) {
+  return Copy_Of(g_get_user_special_dir(static_cast<GUserDirectory>(Directory)),
+                 "g_get_user_special_dir");
+}
+
+bool Is_Absolute(const std::string& File_Name) {
+  return g_path_is_absolute(File_Name.c_str()) != 0;
+}
+
+std::string Skip_Root(const std::string& File_Name) {
+  const gchar* const Rest = After_Root(File_Name);
+  if (Rest == nullptr) {
+    Raise_No_Root();
+  }
+  return std::string(Rest);
+}
+
+}  // namespace Gtk::Missed

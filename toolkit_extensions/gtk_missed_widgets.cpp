@@ -1,1 +1,104 @@
-// placeholder: filled in by its unit's author
+// Gtk::Missed: the widget, style and object helpers. GUI thread only.
+#include <cmath>
+#include <string>
+
+#include "runtime/errors.hpp"
+#include "toolkit_extensions/gtk_missed.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
+
+namespace Gtk::Missed {
+
+namespace {
+
+// The state of one search of Is_In; lives on Is_In's stack for the walk.
+struct Search_Data {
+  GtkWidget* Item = nullptr;
+  bool Found;
+};
+
+using Search_Data_Ptr = Search_Data*;
+
+// Visits one child during the walk of Is_In. It cannot throw, so nothing
+// can escape into gtk_container_foreach. The walk has no early exit: every
+// child is visited, also after a match.
+void Test(GtkWidget* Item, gpointer Data) noexcept {
+  const Search_Data_Ptr Search = static_cast<Search_Data_Ptr>(Data);
+  if (Item == Search->Item) Search->Found = true;
+}
+
+// The twin of Get_Size for the window's position. Kept for the body's own
+// use; nothing calls it at present.
+[[maybe_unused]] void Get_Position(GtkWindow* Window, gint& Root_X, gint& Root_Y) {
+  gtk_window_get_position(Window, &Root_X, &Root_Y);
+}
+
+// gtk_rc_add_*_style keep the style in the toolkit's resource-file context
+// without taking a reference, and the toolkit never lets it go. A caller
+// that drops its own reference afterwards, as GObject custom has it, would
+// leave the toolkit with a freed style. The registration therefore gets a
+// reference of its own that lives as long as the toolkit's use of it. A
+// null style goes to the toolkit untouched, for its own diagnostics.
+GtkRcStyle* Kept_By_Toolkit(GtkRcStyle* Style) {
+  if (Style != nullptr) g_object_ref(Style);
+  return Style;
+}
+
+}  // namespace
+
+void Add_Class_Style(GtkRcStyle* Style, const std::string& Pattern) {
+  gtk_rc_add_class_style(Kept_By_Toolkit(Style), Pattern.c_str());
+}
+
+void Add_Widget_Class_Style(GtkRcStyle* Style, const std::string& Pattern) {
+  gtk_rc_add_widget_class_style(Kept_By_Toolkit(Style), Pattern.c_str());
+}
+
+void Add_Widget_Name_Style(GtkRcStyle* Style, const std::string& Pattern) {
+  gtk_rc_add_widget_name_style(Kept_By_Toolkit(Style), Pattern.c_str());
+}
+
+void Erase(GtkContainer* Container) {
+  if (Container == nullptr) throw Runtime::Constraint_Error("Erase: null container");
+  // A snapshot of the children: removing them does not disturb the walk.
+  const Owners::List Children(gtk_container_get_children(Container));
+  for (GList* Cell = Children.get(); Cell != nullptr; Cell = Cell->next) {
+    gtk_container_remove(Container, static_cast<GtkWidget*>(Cell->data));
+  }
+}
+
+bool Is_In(GtkContainer* Container, GtkWidget* Element) {
+  if (Container == nullptr) throw Runtime::Constraint_Error("Is_In: null container");
+  if (Element == nullptr) throw Runtime::Constraint_Error("Is_In: null element");
+  Search_Data Search{.Item = Element, .Found = false};
+  gtk_container_foreach(Container, Test, &Search);
+  return Search.Found;
+}
+
+bool Is_A(GType Derived, GType Ancestor) {
+  return g_type_is_a(Derived, Ancestor) != FALSE;
+}
+
+void Get_Size(GtkWindow* Window, gint& Width, gint& Height) {
+  gtk_window_get_size(Window, &Width, &Height);
+}
+
+std::string Keyval_To_UTF8(guint Key_Val) {
+  const gunichar Code = gdk_keyval_to_unicode(Key_Val);
+  // g_unichar_to_utf8 writes at most 6 bytes; code 0 gives the one byte NUL.
+  gchar Buffer[8] = {};
+  const gint Length = g_unichar_to_utf8(Code, Buffer);
+  return std::string(Buffer, static_cast<std::string::size_type>(Length));
+}
+
+void Set_Property(GObject* Object, const char* Name, float Value) {
+  GValue Holder = G_VALUE_INIT;
+  g_value_init(&Holder, G_TYPE_FLOAT);
+  if (!std::isfinite(Value)) {
+    throw Runtime::Constraint_Error("Set_Property: the value is not a finite number");
+  }
+  g_value_set_float(&Holder, Value);
+  // A float holder owns nothing, so it needs no g_value_unset.
+  g_object_set_property(Object, Name, &Holder);
+}
+
+}  // namespace Gtk::Missed

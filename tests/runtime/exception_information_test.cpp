@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -37,7 +37,22 @@ struct Case {
   bool has_addresses;
 };
 
-const std::regex Address_List("(0x[0-9a-f]+( 0x[0-9a-f]+)*)?\n");
+// Empty, or 0x and lower-case hex digits without leading zeros, separated
+// by single blanks; then a line feed.
+bool Is_Address_List(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return false;
+  const std::string list = text.substr(0, text.size() - 1);
+  if (list.empty()) return true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(list.find(' ', start), list.size());
+    const std::string address = list.substr(start, end - start);
+    if (address.size() < 3 || address.compare(0, 2, "0x") != 0 || address[2] == '0') return false;
+    if (address.find_first_not_of("0123456789abcdef", 2) != std::string::npos) return false;
+    if (end == list.size()) return true;
+    start = end + 1;
+  }
+}
 
 TEST(Exception_Information, NamesMessageAndAddressesForEveryKindOfException) {
   const Case cases[] = {
@@ -63,7 +78,7 @@ TEST(Exception_Information, NamesMessageAndAddressesForEveryKindOfException) {
     const std::string rest = text.substr(c.expected_head.size());
     ASSERT_EQ(rest.substr(0, heading.size()), heading);
     const std::string addresses = rest.substr(heading.size());
-    EXPECT_TRUE(std::regex_match(addresses, Address_List)) << addresses;
+    EXPECT_TRUE(Is_Address_List(addresses)) << addresses;
     EXPECT_EQ(addresses != "\n", c.has_addresses) << addresses;
   }
 }
@@ -84,7 +99,7 @@ TEST(Exception_Information, TheStackStartsInTheRaisingFunction) {
   const auto first = reinterpret_cast<std::uintptr_t>(stack.Addresses()[0]);
   const auto entry = reinterpret_cast<std::uintptr_t>(&Stack_Raised_Here);
   EXPECT_GT(first, entry);
-  EXPECT_LT(first, entry + 512);
+  EXPECT_LT(first, entry + 4096);  // generous for instrumented builds
 }
 
 TEST(Exception_Information, AddressesAreSeparatedBySingleBlanksInLowerCase) {

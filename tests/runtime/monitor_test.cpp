@@ -194,7 +194,8 @@ TEST(Monitor, ABodysExceptionIsRaisedInTheCallerUnchanged) {
     std::rethrow_exception(caught);
   } catch (const Runtime::Constraint_Error& error) {
     EXPECT_EQ(error.Message(), "no token for you");
-    const auto raised = monitor.Stack_Of_Raise().Addresses();
+    const Runtime::Call_Stack raised_stack = monitor.Stack_Of_Raise();
+    const auto raised = raised_stack.Addresses();
     const auto received = error.Stack().Addresses();
     EXPECT_TRUE(std::equal(raised.begin(), raised.end(), received.begin(), received.end()));
   } catch (...) {

@@ -1,0 +1,363 @@
+// Tree-path relations and tree-view helpers of Gtk::Missed, on a real tree
+// store; every relation runs in its four forms (path/path, iterator/path,
+// path/iterator, iterator/iterator), a null row standing for the root.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <array>
+#include <string>
+
+#include "runtime/errors.hpp"
+#include "tests/support/main_loop.hpp"
+#include "toolkit_extensions/gtk_missed.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
+
+namespace {
+
+namespace Missed = Gtk::Missed;
+namespace Owners = Gtk::Missed::Owners;
+using Missed::Row_Order;
+using Window_Owner = Owners::Owner<GtkWidget, gtk_widget_destroy>;
+
+// The answer of one relation in forms 1 to 4.
+template <typename Result>
+using Four = std::array<Result, 4>;
+
+// The rows of the store, as path strings:
+//   0 .. 5                top level
+//   0:0 .. 0:5            children of 0; 0:3 has 0:3:0 and 0:3:1
+//   1:0, 1:1              children of 1
+//   2:0 .. 2:7            children of 2
+class Tree_Paths : public testing::Test {
+ protected:
+  Tree_Paths() : store_(gtk_tree_store_new(1, G_TYPE_STRING)) {
+    const int Children_Of_Top[] = {6, 2, 8, 0, 0, 0};
+    for (int Top = 0; Top < 6; ++Top) {
+      GtkTreeIter Row = Append(nullptr, std::to_string(Top));
+      for (int Child = 0; Child < Children_Of_Top[Top]; ++Child) {
+        const std::string Name = std::to_string(Top) + ":" + std::to_string(Child);
+        GtkTreeIter Child_Row = Append(&Row, Name);
+        if (Name == "0:3") {
+          Append(&Child_Row, "0:3:0");
+          Append(&Child_Row, "0:3:1");
+        }
+      }
+    }
+  }
+
+  GtkTreeModel* Model() const { return GTK_TREE_MODEL(store_.get()); }
+
+  // The row at `Where` ("0:3:1"); nullptr gives the root.
+  static Owners::Tree_Path Path(const char* Where) {
+    return Owners::Tree_Path(Where == nullptr ? nullptr : gtk_tree_path_new_from_string(Where));
+  }
+  GtkTreeIter Iter(const char* Where) const {
+    GtkTreeIter Row{};
+    if (Where != nullptr) {
+      EXPECT_TRUE(gtk_tree_model_get_iter_from_string(Model(), &Row, Where)) << Where;
+    }
+    return Row;
+  }
+
+  // `Relation` in its four forms on the rows A and B, asking `On_Model`.
+  template <typename Relation>
+  auto In_All_Forms(Relation Of, GtkTreeModel* On_Model, const char* A, const char* B) const {
+    const Owners::Tree_Path Path_A = Path(A);
+    const Owners::Tree_Path Path_B = Path(B);
+    const GtkTreeIter Iter_A = Iter(A);
+    const GtkTreeIter Iter_B = Iter(B);
+    return Four<decltype(Of(On_Model, Path_A.get(), Path_B.get()))>{
+        Of(On_Model, Path_A.get(), Path_B.get()), Of(On_Model, Iter_A, Path_B.get()),
+        Of(On_Model, Path_A.get(), Iter_B), Of(On_Model, Iter_A, Iter_B)};
+  }
+
+ private:
+  GtkTreeIter Append(GtkTreeIter* Parent, const std::string& Name) {
+    GtkTreeIter Row{};
+    gtk_tree_store_append(store_.get(), &Row, Parent);
+    gtk_tree_store_set(store_.get(), &Row, 0, Name.c_str(), -1);
+    return Row;
+  }
+
+  Owners::Ref<GtkTreeStore> store_;
+};
+
+const auto Compare = [](auto&&... Args) { return Missed::Compare(Args...); };
+const auto Is_In = [](auto&&... Args) { return Missed::Is_In(Args...); };
+const auto Is_Parent = [](auto&&... Args) { return Missed::Is_Parent(Args...); };
+const auto Is_Sibling = [](auto&&... Args) { return Missed::Is_Sibling(Args...); };
+
+void Free_Text(gchar* Text) noexcept { g_free(Text); }
+
+std::string Text_Of(GtkTreePath* Row) {
+  const Owners::Owner<gchar, Free_Text> Text(gtk_tree_path_to_string(Row));
+  return Text ? Text.get() : "null";
+}
+
+std::string Label(const char* A, const char* B) {
+  return std::string("A = ") + (A ? A : "null") + ", B = " + (B ? B : "null");
+}
+
+struct Order_Case {
+  const char* A;
+  const char* B;
+  Row_Order Expected;
+};
+
+TEST_F(Tree_Paths, CompareOrdersRowsDepthFirstWithTheRootFirst) {
+  const Order_Case Cases[] = {
+      {"0:3", "0:3", Row_Order::Equal},   {"0", "0:1", Row_Order::Before},
+      {"1", "0:5", Row_Order::After},     {"0:1", "0", Row_Order::After},
+      {"0:3:1", "1", Row_Order::Before},  {"0:3:1", "0:3:0", Row_Order::After},
+      {nullptr, "0", Row_Order::Before},  {"2:7", nullptr, Row_Order::After},
+      {nullptr, nullptr, Row_Order::Equal},
+  };
+  for (const Order_Case& C : Cases) {
+    const Row_Order E = C.Expected;
+    EXPECT_EQ(In_All_Forms(Compare, Model(), C.A, C.B), (Four<Row_Order>{E, E, E, E}))
+        << Label(C.A, C.B);
+  }
+}
+
+struct Relation_Case {
+  const char* A;
+  const char* B;
+  bool Forms_1_To_3;
+  bool Form_4;
+};
+
+void Expect_Relation(const Four<bool>& Got, const Relation_Case& C) {
+  const bool E = C.Forms_1_To_3;
+  EXPECT_EQ(Got, (Four<bool>{E, E, E, C.Form_4})) << Label(C.A, C.B);
+}
+
+TEST_F(Tree_Paths, IsInMeansStrictlyInsideTheSubtree) {
+  const Relation_Case Cases[] = {
+      {"0:1", "0", true, true},          {"0:3:1", "0", true, true},
+      {"0", "0:1", false, false},        {"0:3", "0:3", false, false},
+      {"1:1", "0", false, false},        {"0:3:1", nullptr, true, true},
+      {"5", nullptr, true, true},        {nullptr, "0", false, false},
+      {nullptr, nullptr, false, false},
+  };
+  for (const Relation_Case& C : Cases) Expect_Relation(In_All_Forms(Is_In, Model(), C.A, C.B), C);
+}
+
+// The iterator/iterator form takes the root for the parent of every row.
+TEST_F(Tree_Paths, IsParentMeansTheImmediateParent) {
+  const Relation_Case Cases[] = {
+      {"0", "0:3", true, true},          {"0:3", "0:3:1", true, true},
+      {"0", "0:3:1", false, false},      {"1", "0:3", false, false},
+      {"0:3", "0:3", false, false},      {nullptr, "2", true, true},
+      {nullptr, "2:0", false, true},     {nullptr, "0:3:1", false, true},
+      {"0", nullptr, false, false},      {nullptr, nullptr, false, false},
+  };
+  for (const Relation_Case& C : Cases) {
+    Expect_Relation(In_All_Forms(Is_Parent, Model(), C.A, C.B), C);
+  }
+}
+
+TEST_F(Tree_Paths, AnEmptyPathIsTheParentOfTheTopLevelRows) {
+  const Owners::Tree_Path Empty(gtk_tree_path_new());
+  EXPECT_TRUE(Missed::Is_Parent(Model(), Empty.get(), Path("2").get()));
+  EXPECT_FALSE(Missed::Is_Parent(Model(), Empty.get(), Path("2:0").get()));
+}
+
+TEST_F(Tree_Paths, IsSiblingMeansTheSameParent) {
+  const Relation_Case Cases[] = {
+      {"0:1", "0:4", true, true},        {"0:1", "1:1", false, false},
+      {"3", "5", true, true},            {"0:3", "0:3", true, true},
+      {"0:3:0", "0:3:1", true, true},    {"0", "0:1", false, false},
+      {"0:3:1", "2:1", false, false},    {nullptr, nullptr, true, true},
+      {nullptr, "0", false, false},      {"0", nullptr, false, false},
+  };
+  for (const Relation_Case& C : Cases) {
+    Expect_Relation(In_All_Forms(Is_Sibling, Model(), C.A, C.B), C);
+  }
+}
+
+// Where the tests on null rows settle the answer, the model is not asked.
+TEST_F(Tree_Paths, ANullModelDoesNotMatterWhenNullRowsSettleTheAnswer) {
+  const Order_Case Orders[] = {
+      {nullptr, nullptr, Row_Order::Equal},
+      {nullptr, "0", Row_Order::Before},
+      {"0:1", nullptr, Row_Order::After},
+  };
+  for (const Order_Case& C : Orders) {
+    const Row_Order E = C.Expected;
+    EXPECT_EQ(In_All_Forms(Compare, nullptr, C.A, C.B), (Four<Row_Order>{E, E, E, E}))
+        << Label(C.A, C.B);
+  }
+  const Relation_Case Is_In_Cases[] = {{nullptr, "0", false, false}, {"0:1", nullptr, true, true}};
+  for (const Relation_Case& C : Is_In_Cases) {
+    Expect_Relation(In_All_Forms(Is_In, nullptr, C.A, C.B), C);
+  }
+  const Relation_Case Is_Sibling_Cases[] = {{nullptr, nullptr, true, true},
+                                            {"0", nullptr, false, false},
+                                            {nullptr, "0", false, false}};
+  for (const Relation_Case& C : Is_Sibling_Cases) {
+    Expect_Relation(In_All_Forms(Is_Sibling, nullptr, C.A, C.B), C);
+  }
+  // Is_Parent: a null B settles every form; a null A settles all but form 3,
+  // which must ask the model for B's parent.
+  EXPECT_EQ(In_All_Forms(Is_Parent, nullptr, "0", nullptr), (Four<bool>{false, false, false, false}));
+  EXPECT_FALSE(Missed::Is_Parent(nullptr, static_cast<GtkTreePath*>(nullptr), Path("2:0").get()));
+  EXPECT_TRUE(Missed::Is_Parent(nullptr, GtkTreeIter{}, Path("2").get()));
+  EXPECT_TRUE(Missed::Is_Parent(nullptr, GtkTreeIter{}, Iter("2:0")));
+  EXPECT_THROW(Missed::Is_Parent(nullptr, static_cast<GtkTreePath*>(nullptr), Iter("2")),
+               Runtime::Constraint_Error);
+}
+
+// Two paths never need the model; every form with an iterator does.
+TEST_F(Tree_Paths, ANullModelRaisesConstraintErrorWhereItMustBeAsked) {
+  const Owners::Tree_Path A = Path("0:1");
+  const Owners::Tree_Path B = Path("0");
+  const GtkTreeIter Iter_A = Iter("0:1");
+  const GtkTreeIter Iter_B = Iter("0");
+
+  EXPECT_EQ(Missed::Compare(nullptr, A.get(), B.get()), Row_Order::After);
+  EXPECT_TRUE(Missed::Is_In(nullptr, A.get(), B.get()));
+  EXPECT_FALSE(Missed::Is_Parent(nullptr, A.get(), B.get()));
+  EXPECT_FALSE(Missed::Is_Sibling(nullptr, A.get(), B.get()));
+
+  EXPECT_THROW(Missed::Compare(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Compare(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Compare(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_In(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_In(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_In(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Parent(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Parent(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Parent(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Sibling(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Sibling(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Sibling(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
+
+  // The iterator form of Get_Row_No always asks the model, for the root too.
+  EXPECT_THROW(Missed::Get_Row_No(nullptr, Iter_A), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Get_Row_No(nullptr, GtkTreeIter{}), Runtime::Constraint_Error);
+}
+
+TEST_F(Tree_Paths, GetRowNoIsThePositionAmongSiblings) {
+  const struct {
+    const char* Row;
+    gint Expected;
+  } Cases[] = {{"2:7", 7}, {"0:3:1", 1}, {"0", 0}, {"5", 5}};
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Missed::Get_Row_No(nullptr, Path(C.Row).get()), C.Expected) << C.Row;
+    EXPECT_EQ(Missed::Get_Row_No(Model(), Iter(C.Row)), C.Expected) << C.Row;
+  }
+  const Owners::Tree_Path Empty(gtk_tree_path_new());
+  EXPECT_EQ(Missed::Get_Row_No(nullptr, Empty.get()), -1);
+  EXPECT_EQ(Missed::Get_Row_No(nullptr, static_cast<GtkTreePath*>(nullptr)), -1);
+}
+
+// A tree view over the fixture's store with two columns.
+class Tree_View : public Tree_Paths {
+ protected:
+  Tree_View() : view_(Sunk(gtk_tree_view_new_with_model(Model()))) {
+    for (GtkTreeViewColumn*& Column : columns_) {
+      Column = gtk_tree_view_column_new_with_attributes("Row", gtk_cell_renderer_text_new(),
+                                                        "text", 0, nullptr);
+      gtk_tree_view_append_column(View(), Column);
+    }
+  }
+
+  static Owners::Ref<GtkWidget> Sunk(GtkWidget* Floating) {
+    return Owners::Ref<GtkWidget>(GTK_WIDGET(g_object_ref_sink(Floating)));
+  }
+
+  GtkTreeView* View() const { return GTK_TREE_VIEW(view_.get()); }
+
+  Owners::Ref<GtkWidget> view_;
+  GtkTreeViewColumn* columns_[2] = {};
+};
+
+TEST_F(Tree_View, GetColumnNoFindsTheViewsOwnColumnsOnly) {
+  EXPECT_EQ(Missed::Get_Column_No(View(), columns_[0]), 0);
+  EXPECT_EQ(Missed::Get_Column_No(View(), columns_[1]), 1);
+
+  const Owners::Ref<GtkWidget> Other = Sunk(gtk_tree_view_new());
+  GtkTreeViewColumn* const Foreign = gtk_tree_view_column_new();
+  gtk_tree_view_append_column(GTK_TREE_VIEW(Other.get()), Foreign);
+  EXPECT_EQ(Missed::Get_Column_No(View(), Foreign), -1);
+  EXPECT_EQ(Missed::Get_Column_No(View(), nullptr), -1);
+
+  EXPECT_THROW(Missed::Get_Column_No(nullptr, columns_[0]), Runtime::Constraint_Error);
+}
+
+// Owns what a GValue holds.
+struct Value_Holder {
+  explicit Value_Holder(GType Type) { g_value_init(&Value, Type); }
+  Value_Holder(const Value_Holder&) = delete;
+  Value_Holder& operator=(const Value_Holder&) = delete;
+  ~Value_Holder() { g_value_unset(&Value); }
+  GValue Value = G_VALUE_INIT;
+};
+
+TEST_F(Tree_View, GetColumnReadsThePointerWhateverTheValuesType) {
+  Value_Holder Null_Pointer(G_TYPE_POINTER);
+  EXPECT_EQ(Missed::Get_Column(Null_Pointer.Value), nullptr);
+
+  Value_Holder Null_Object(GTK_TYPE_TREE_VIEW_COLUMN);
+  EXPECT_EQ(Missed::Get_Column(Null_Object.Value), nullptr);
+
+  Value_Holder Pointer(G_TYPE_POINTER);
+  g_value_set_pointer(&Pointer.Value, columns_[1]);
+  EXPECT_EQ(Missed::Get_Column(Pointer.Value), columns_[1]);
+
+  Value_Holder Object(GTK_TYPE_TREE_VIEW_COLUMN);
+  g_value_set_object(&Object.Value, columns_[0]);
+  EXPECT_EQ(Missed::Get_Column(Object.Value), columns_[0]);
+
+  Value_Holder Not_A_Column(G_TYPE_OBJECT);
+  g_value_set_object(&Not_A_Column.Value, Model());
+  EXPECT_THROW(Missed::Get_Column(Not_A_Column.Value), Runtime::Constraint_Error);
+}
+
+TEST_F(Tree_View, VisibleRangeIsEmptyBeforeAndTheShownRowsAfterRealization) {
+  // Stand-ins that the call must overwrite with null.
+  const Owners::Tree_Path Stand_In_Start = Path("1");
+  const Owners::Tree_Path Stand_In_End = Path("2");
+  GtkTreePath* Start = Stand_In_Start.get();
+  GtkTreePath* End = Stand_In_End.get();
+  Missed::Get_Visible_Range(View(), Start, End);
+  EXPECT_EQ(Start, nullptr);
+  EXPECT_EQ(End, nullptr);
+
+  const Window_Owner Window(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_default_size(GTK_WINDOW(Window.get()), 300, 500);
+  gtk_container_add(GTK_CONTAINER(Window.get()), view_.get());
+  gtk_widget_show_all(Window.get());
+
+  Owners::Tree_Path First;
+  Owners::Tree_Path Last;
+  ASSERT_TRUE(Tolvering_Test::Run_Main_Loop_Until([&] {
+    GtkTreePath* New_Start = nullptr;
+    GtkTreePath* New_End = nullptr;
+    Missed::Get_Visible_Range(View(), New_Start, New_End);
+    First.reset(New_Start);
+    Last.reset(New_End);
+    return First && Last;
+  }));
+  EXPECT_TRUE(gtk_widget_get_realized(view_.get()));
+  // The rows are collapsed and the window is tall enough for all six.
+  EXPECT_EQ(Text_Of(First.get()), "0");
+  EXPECT_EQ(Text_Of(Last.get()), "5");
+
+  // A null path or column leaves its extent of the rectangle at zero.
+  const Owners::Tree_Path Row = Path("3");
+  const GdkRectangle Cell = Missed::Get_Background_Area(View(), Row.get(), columns_[1]);
+  EXPECT_GT(Cell.width, 0);
+  EXPECT_GT(Cell.height, 0);
+  EXPECT_GT(Cell.x, 0);
+  EXPECT_GT(Cell.y, 0);
+  const GdkRectangle No_Row = Missed::Get_Background_Area(View(), nullptr, columns_[1]);
+  EXPECT_EQ(No_Row.height, 0);
+  EXPECT_EQ(No_Row.width, Cell.width);
+  const GdkRectangle No_Column = Missed::Get_Background_Area(View(), Row.get(), nullptr);
+  EXPECT_EQ(No_Column.width, 0);
+  EXPECT_EQ(No_Column.y, Cell.y);
+  EXPECT_EQ(No_Column.height, Cell.height);
+}
+
+}  // namespace
