@@ -23,29 +23,7 @@ std::atomic<std::thread::id> Main{};
 std::atomic<int> GPS_Port_Value{50000};
 std::atomic<std::uint64_t> Ticks{0};
 
-// One tick of the polling timer, on the GUI thread: services every pending
-// request, and every request that arrives meanwhile, one at a time in the
-// order of arrival, until the gateway is found not busy. Not re-entered: the
-// main loop does not dispatch a timeout again while its routine runs, even
-// when a service runs a nested main loop.
-bool Callback() {
-  Ticks.fetch_add(1, std::memory_order_relaxed);
-  Gateway_Monitor& gateway = Gateway();
-  for (;;) {
-    Request_Data_Ptr data = gateway.Initiate_Service();
-    if (data == nullptr) return true;
-    bool serviced = false;
-    try {
-      data->Service();
-      serviced = true;
-    } catch (...) {
-      gateway.Abort_Service(std::current_exception());
-    }
-    if (serviced) gateway.Complete_Service();
-  }
-}
-
-gboolean On_Timer(gpointer) { return Callback() ? TRUE : FALSE; }
+gboolean On_Timer(gpointer) { return Internal::Callback() ? TRUE : FALSE; }
 
 std::string Where(const std::string& Text) { return " in Gtk.Main.Router." + Text; }
 
@@ -91,6 +69,28 @@ void Request(Gtk_Callback Service) {
 }
 
 namespace Internal {
+
+// One tick of the polling timer, on the GUI thread: services every pending
+// request, and every request that arrives meanwhile, one at a time in the
+// order of arrival, until the gateway is found not busy. Not re-entered: the
+// main loop does not dispatch a timeout again while its routine runs, even
+// when a service runs a nested main loop.
+bool Callback() noexcept {
+  Ticks.fetch_add(1, std::memory_order_relaxed);
+  Gateway_Monitor& gateway = Gateway();
+  for (;;) {
+    Request_Data_Ptr data = gateway.Initiate_Service();
+    if (data == nullptr) return true;
+    bool serviced = false;
+    try {
+      data->Service();
+      serviced = true;
+    } catch (...) {
+      gateway.Abort_Service(std::current_exception());
+    }
+    if (serviced) gateway.Complete_Service();
+  }
+}
 
 bool Is_GUI_Thread() noexcept {
   const std::thread::id main = Main.load(std::memory_order_acquire);

@@ -16,4 +16,9 @@ int GPS_Port() noexcept;
 // How many times the polling timer has run.
 std::uint64_t Tick_Count() noexcept;
 
+// The polling timer's routine: services every pending request, and those
+// that arrive meanwhile, then answers True (keep the timer). GUI thread only;
+// the toolkit's timer calls it, and a benchmark may call it directly.
+bool Callback() noexcept;
+
 }  // namespace Gtk::Main::Router::Internal
