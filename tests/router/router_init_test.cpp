@@ -1,41 +1,22 @@
 // Init: the conversion of the period, the timer it installs, and a second
 // Init that changes only the IDE port.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 #include "router/gtk_main_router.hpp"
 #include "router/router_state.hpp"
 #include "router/timer_interval.hpp"
-
-namespace {
-
-std::atomic<int> Timers_Installed{0};
-std::atomic<guint32> Last_Interval{0};
-
-}  // namespace
-
-// Stands in for the toolkit's function in this test binary, recording what
-// the router asks for before passing the call on to the real one.
-extern "C" guint gtk_timeout_add_full(guint32 interval, GtkFunction function,
-                                      GtkCallbackMarshal marshal, gpointer data,
-                                      GDestroyNotify destroy) {
-  using Real = guint (*)(guint32, GtkFunction, GtkCallbackMarshal, gpointer, GDestroyNotify);
-  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "gtk_timeout_add_full"));
-  ++Timers_Installed;
-  Last_Interval = interval;
-  return real(interval, function, marshal, data, destroy);
-}
+#include "tests/router/timer_spy.hpp"
 
 namespace {
 
 namespace Router = Gtk::Main::Router;
+using Tolvering_Test::Last_Timer_Interval;
+using Tolvering_Test::Timers_Installed;
 using std::chrono::nanoseconds;
 
 struct Period_Case {
@@ -94,7 +75,7 @@ TEST(Router_Init, InstallsOneTimerWithThePeriodAndASecondInitChangesOnlyThePort)
 
   Router::Init(std::chrono::milliseconds(200), 50000);
   EXPECT_EQ(Timers_Installed, 1);
-  EXPECT_EQ(Last_Interval, 200u);
+  EXPECT_EQ(Last_Timer_Interval, 200u);
   EXPECT_EQ(Router::Internal::GPS_Port(), 50000);
   EXPECT_TRUE(Router::Internal::Is_GUI_Thread());
 
@@ -106,7 +87,7 @@ TEST(Router_Init, InstallsOneTimerWithThePeriodAndASecondInitChangesOnlyThePort)
   Router::Init(std::chrono::milliseconds(9), 2147483647);
 
   EXPECT_EQ(Timers_Installed, 1);
-  EXPECT_EQ(Last_Interval, 200u);
+  EXPECT_EQ(Last_Timer_Interval, 200u);
   EXPECT_EQ(Router::Internal::GPS_Port(), 2147483647);
   EXPECT_TRUE(Router::Internal::Is_GUI_Thread());
 }
