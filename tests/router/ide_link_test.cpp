@@ -22,13 +22,6 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/wait.hpp"
 
-// Pango loads the fonts' configuration on a thread of its own, which
-// fontconfig synchronises with atomics that ThreadSanitizer does not see.
-// Those reports are about the toolkit's initialisation, not about us.
-extern "C" const char* __tsan_default_suppressions() {
-  return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\n";
-}
-
 namespace {
 
 namespace Router = Gtk::Main::Router;

@@ -1,0 +1,114 @@
+// The clipboard-address and traceback-line parsers.
+#include "router/trace_parsers.hpp"
+
+#include "runtime/errors.hpp"
+
+namespace Gtk::Main::Router::Internal {
+namespace {
+
+// The value of a hexadecimal digit, or -1 for any other character.
+int Hex_Value(char Character) noexcept {
+  if (Character >= '0' && Character <= '9') return Character - '0';
+  if (Character >= 'a' && Character <= 'f') return Character - 'a' + 10;
+  if (Character >= 'A' && Character <= 'F') return Character - 'A' + 10;
+  return -1;
+}
+
+char Lower(char Character) noexcept {
+  return Character >= 'A' && Character <= 'Z' ? static_cast<char>(Character - 'A' + 'a') : Character;
+}
+
+bool Ends_With_Ignoring_Case(std::string_view Text, std::string_view Suffix) noexcept {
+  if (Text.size() < Suffix.size()) return false;
+  const std::string_view tail = Text.substr(Text.size() - Suffix.size());
+  for (std::size_t i = 0; i < Suffix.size(); ++i) {
+    if (Lower(tail[i]) != Suffix[i]) return false;
+  }
+  return true;
+}
+
+// The suffixes of our own sources, in lower case: a point and three
+// letters, differing only in the last one.
+constexpr std::string_view Source_Suffixes[] = {".cpp", ".hpp"};
+
+bool Is_Source_File(std::string_view File) noexcept {
+  if (File.size() < 4) return false;
+  for (std::string_view suffix : Source_Suffixes) {
+    if (Ends_With_Ignoring_Case(File, suffix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Skip(std::string_view Text, std::size_t& Pointer) noexcept {
+  while (Pointer < Text.size() && Text[Pointer] == ' ') ++Pointer;
+}
+
+Code_Address Get_Item(std::string_view Text, std::size_t& Pointer) {
+  if (Pointer > Text.size() || Text.size() - Pointer < 2 || Text[Pointer] != '0' ||
+      Text[Pointer + 1] != 'x') {
+    throw Runtime::Constraint_Error("no code address at this place");
+  }
+  Pointer += 2;
+  const std::size_t first_digit = Pointer;
+  // Unsigned arithmetic: digits beyond the width push the leading ones out.
+  Code_Address value = 0;
+  while (Pointer < Text.size()) {
+    const int digit = Hex_Value(Text[Pointer]);
+    if (digit < 0) break;
+    value = value * 16 + static_cast<Code_Address>(digit);
+    ++Pointer;
+  }
+  if (Pointer == first_digit) throw Runtime::Constraint_Error("no digit after 0x");
+  return value;
+}
+
+std::size_t Count_Items(std::string_view Text) {
+  std::size_t pointer = 0;
+  std::size_t count = 0;
+  try {
+    while (pointer < Text.size()) {
+      Skip(Text, pointer);
+      static_cast<void>(Get_Item(Text, pointer));
+      ++count;
+    }
+  } catch (const Runtime::Constraint_Error&) {
+    // The first place without an item ends the list.
+  }
+  return count;
+}
+
+void Read_Items(std::string_view Text, std::span<Code_Address> Addresses) {
+  std::size_t pointer = 0;
+  for (Code_Address& address : Addresses) {
+    Skip(Text, pointer);
+    address = Get_Item(Text, pointer);
+  }
+}
+
+std::optional<Source_Location> Parse_Traceback_Line(std::string_view Line) noexcept {
+  std::size_t pointer = 0;
+  // Stops on Delimiter or at the end.
+  const auto forward = [&](char Delimiter) {
+    while (pointer < Line.size() && Line[pointer] != Delimiter) ++pointer;
+  };
+  // Past the address, "in", the subprogram's name and "at".
+  for (int blank = 0; blank < 4; ++blank) {
+    forward(' ');
+    if (pointer < Line.size()) ++pointer;
+  }
+  const std::size_t file_start = pointer;
+  forward(':');
+  if (pointer >= Line.size()) return std::nullopt;  // no colon after the name
+  const std::string_view file = Line.substr(file_start, pointer - file_start);
+  if (!Is_Source_File(file)) return std::nullopt;
+  const std::size_t digits_start = pointer + 1;
+  std::size_t digits_stop = digits_start;
+  while (digits_stop < Line.size() && Line[digits_stop] >= '0' && Line[digits_stop] <= '9') {
+    ++digits_stop;
+  }
+  return Source_Location{file, Line.substr(digits_start, digits_stop - digits_start)};
+}
+
+}  // namespace Gtk::Main::Router::Internal

@@ -1,0 +1,58 @@
+// The two texts that the trace window's popup reads: the code addresses of
+// a clipboard text ("Paste stack traceback") and the source location of a
+// traceback line ("Go to the source location"). Pure functions over text,
+// without the toolkit; any thread. Internal to the router (and its tests).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace Gtk::Main::Router::Internal {
+
+// ---- Clipboard addresses --------------------------------------------------
+//
+// Items separated by blanks (character 32 only, also before the first):
+// "0x" and one or more hexadecimal digits of either case, read modulo
+// 2 to the power of the address width. The items end at the end of the text
+// or where, after the blanks, no item follows; the rest is ignored.
+
+using Code_Address = std::uintptr_t;
+
+// Moves Pointer over the blanks at it.
+void Skip(std::string_view Text, std::size_t& Pointer) noexcept;
+
+// Reads the item at Pointer and leaves Pointer on the first character after
+// its digits. Raises Runtime::Constraint_Error, with Pointer unspecified,
+// when no item starts at Pointer.
+Code_Address Get_Item(std::string_view Text, std::size_t& Pointer);
+
+// The number of items of Text.
+std::size_t Count_Items(std::string_view Text);
+
+// Reads the first Addresses.size() items of Text into Addresses; Text must
+// hold at least that many (Count_Items), else Runtime::Constraint_Error.
+void Read_Items(std::string_view Text, std::span<Code_Address> Addresses);
+
+// ---- Traceback line ---------------------------------------------------------
+//
+//   0xADDR in NAME at FILE:LINE
+//
+// The parse counts four blanks, then takes the file name up to the next
+// colon; it applies to any line.
+
+// What a line names. File and Line are views into the parsed line.
+struct Source_Location {
+  std::string_view File;
+  std::string_view Line;  // the decimal digits after the colon; may be empty
+};
+
+// The file name is one of ours when it has at least four characters, ends
+// with ".cpp" or ".hpp" in any case, and a colon follows it; then the
+// location, whose Line holds the digits that follow the colon (none when
+// none do). Otherwise nothing.
+std::optional<Source_Location> Parse_Traceback_Line(std::string_view Line) noexcept;
+
+}  // namespace Gtk::Main::Router::Internal

@@ -1,0 +1,520 @@
+// The message box on real widgets: title and icon by kind, the label and
+// the OK button, placement by the parent's state, boxes from other threads
+// and from the GUI thread, one box after the other. The boxes are driven
+// from a timer that their own modal loop dispatches.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "router/gateway.hpp"
+#include "router/gtk_main_router.hpp"
+#include "router/message_box.hpp"
+#include "tests/support/main_loop.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
+
+namespace {
+
+namespace Router = Gtk::Main::Router;
+using Router::Message_Dialog_Type;
+using Tolvering_Test::Run_Main_Loop_Until;
+using Tolvering_Test::Wait_Until;
+
+// Before Init every thread is refused, the future GUI thread included; the
+// environment tries it before it calls Init for the rest of the binary.
+struct Before_Init {
+  bool gui_thread_refused = false;
+  bool other_thread_refused = false;
+  int windows_after = -1;
+} Refusals;
+
+int Toplevel_Count();
+
+bool Refused() {
+  try {
+    Router::Say("never shown", "", Message_Dialog_Type::Warning, GTK_JUSTIFY_LEFT, nullptr);
+  } catch (const Runtime::Program_Error&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+class Environment final : public testing::Environment {
+ public:
+  void SetUp() override {
+    Refusals.gui_thread_refused = Refused();
+    std::thread other([] { Refusals.other_thread_refused = Refused(); });
+    other.join();
+    Refusals.windows_after = Toplevel_Count();
+    // A toolkit assertion that fails is a fault of ours: touching a
+    // destroyed box, a widget of the wrong type.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
+    Router::Init(std::chrono::milliseconds(1), 50000);
+  }
+};
+const auto* const Registered = testing::AddGlobalTestEnvironment(new Environment);
+
+// ---- Looking at the toolkit's windows ------------------------------------
+
+std::vector<GtkWindow*> Toplevels() {
+  Gtk::Missed::Owners::List list(gtk_window_list_toplevels());
+  std::vector<GtkWindow*> windows;
+  for (GList* cell = list.get(); cell != nullptr; cell = cell->next) {
+    windows.push_back(static_cast<GtkWindow*>(cell->data));
+  }
+  return windows;
+}
+
+int Toplevel_Count() { return static_cast<int>(Toplevels().size()); }
+
+GtkWidget* As_Widget(void* object) { return static_cast<GtkWidget*>(object); }
+
+// The shown dialogs, the trace window's kind included.
+std::vector<GtkDialog*> Shown_Dialogs() {
+  std::vector<GtkDialog*> dialogs;
+  for (GtkWindow* window : Toplevels()) {
+    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(As_Widget(window))) {
+      dialogs.push_back(reinterpret_cast<GtkDialog*>(window));
+    }
+  }
+  return dialogs;
+}
+
+// Every widget below Root of the given type, internal children included.
+void Collect(GtkWidget* Root, GType Type, std::vector<GtkWidget*>& Found) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(Root, Type)) Found.push_back(Root);
+  if (GTK_IS_CONTAINER(Root)) {
+    struct Search {
+      GType type;
+      std::vector<GtkWidget*>* found;
+    } search{Type, &Found};
+    gtk_container_forall(
+        reinterpret_cast<GtkContainer*>(Root),
+        [](GtkWidget* child, gpointer data) {
+          auto* s = static_cast<Search*>(data);
+          Collect(child, s->type, *s->found);
+        },
+        &search);
+  }
+}
+
+std::vector<GtkWidget*> Below(void* Root, GType Type) {
+  std::vector<GtkWidget*> found;
+  Collect(As_Widget(Root), Type, found);
+  return found;
+}
+
+// The widgets of the box's message row: the content box without the
+// action area, which the toolkit keeps inside it.
+std::vector<GtkWidget*> In_Message(GtkDialog* Box, GType Type) {
+  std::vector<GtkWidget*> found;
+  GtkWidget* const actions = gtk_dialog_get_action_area(Box);
+  for (GtkWidget* widget : Below(gtk_dialog_get_content_area(Box), Type)) {
+    if (widget != actions && !gtk_widget_is_ancestor(widget, actions)) found.push_back(widget);
+  }
+  return found;
+}
+
+// What a box shows, read off its widgets.
+struct Box_Look {
+  std::string title;
+  std::string icon;  // stock id, empty without an icon
+  GtkIconSize icon_size = GTK_ICON_SIZE_INVALID;
+  std::string message;
+  bool selectable = false;
+  GtkJustification justification = GTK_JUSTIFY_FILL;
+  bool modal = false;
+  bool destroy_with_parent = false;
+  GtkWindowPosition position = GTK_WIN_POS_CENTER_ALWAYS;
+  GtkWindow* transient_for = nullptr;
+  int buttons = 0;
+  bool ok_is_default = false;
+};
+
+GtkWidget* Ok_Button(GtkDialog* Box) {
+  for (GtkWidget* button : Below(gtk_dialog_get_action_area(Box), GTK_TYPE_BUTTON)) {
+    const gchar* label = gtk_button_get_label(reinterpret_cast<GtkButton*>(button));
+    if (label != nullptr && std::string(label) == GTK_STOCK_OK) return button;
+  }
+  return nullptr;
+}
+
+Box_Look Look_At(GtkDialog* Box) {
+  Box_Look look;
+  GtkWindow* const window = reinterpret_cast<GtkWindow*>(Box);
+  const gchar* title = gtk_window_get_title(window);
+  look.title = title == nullptr ? "" : title;
+  for (GtkWidget* image : In_Message(Box, GTK_TYPE_IMAGE)) {
+    gchar* stock = nullptr;
+    gtk_image_get_stock(reinterpret_cast<GtkImage*>(image), &stock, &look.icon_size);
+    look.icon = stock == nullptr ? "?" : stock;
+  }
+  const auto labels = In_Message(Box, GTK_TYPE_LABEL);
+  if (labels.size() == 1) {
+    GtkLabel* label = reinterpret_cast<GtkLabel*>(labels[0]);
+    look.message = gtk_label_get_text(label);
+    look.selectable = gtk_label_get_selectable(label) != FALSE;
+    look.justification = gtk_label_get_justify(label);
+  }
+  look.modal = gtk_window_get_modal(window) != FALSE;
+  look.destroy_with_parent = gtk_window_get_destroy_with_parent(window) != FALSE;
+  g_object_get(window, "window-position", &look.position, nullptr);
+  look.transient_for = gtk_window_get_transient_for(window);
+  look.buttons = static_cast<int>(Below(gtk_dialog_get_action_area(Box), GTK_TYPE_BUTTON).size());
+  GtkWidget* ok = Ok_Button(Box);
+  look.ok_is_default = ok != nullptr && gtk_widget_has_default(ok);
+  return look;
+}
+
+// ---- Driving the boxes ----------------------------------------------------
+
+// Runs Steps one after the other from a short timer, which whatever main
+// loop is running dispatches, the boxes' modal loops included. A step
+// answers true when it is done. When the bound passes, the driver fails
+// the test and answers every shown dialog with a delete event, so that a
+// box that nobody would dismiss cannot hang the binary.
+class Driver {
+ public:
+  using Step = std::function<bool()>;
+
+  explicit Driver(std::vector<Step> Steps, std::chrono::seconds Bound = std::chrono::seconds(30))
+      : steps_(std::move(Steps)), deadline_(std::chrono::steady_clock::now() + Bound) {
+    source_ = g_timeout_add(5, &Driver::Tick, this);
+  }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+  ~Driver() {
+    if (source_ != 0) g_source_remove(source_);
+  }
+
+  bool Done() const { return next_ == steps_.size(); }
+
+ private:
+  static gboolean Tick(gpointer Self) {
+    auto* self = static_cast<Driver*>(Self);
+    try {
+      // One step per tick: a step that answers a dialog ends its loop, and
+      // the next step must not see that dialog again before it is gone.
+      if (self->steps_[self->next_]()) ++self->next_;
+    } catch (...) {
+      ADD_FAILURE() << "driver step " << self->next_ << " raised";
+      self->next_ = self->steps_.size();
+    }
+    if (!self->Done() && std::chrono::steady_clock::now() > self->deadline_) {
+      ADD_FAILURE() << "driver step " << self->next_ << " never came true";
+      self->next_ = self->steps_.size();
+      for (GtkDialog* dialog : Shown_Dialogs()) gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
+    }
+    if (!self->Done()) return TRUE;
+    self->source_ = 0;
+    return FALSE;
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
+  guint source_ = 0;
+};
+
+// The one shown box, or null while there is none (or more than one).
+GtkDialog* The_Box() {
+  const auto dialogs = Shown_Dialogs();
+  return dialogs.size() == 1 ? dialogs[0] : nullptr;
+}
+
+// A step that waits for the box (the one with Message, when given),
+// records what it shows and presses OK.
+Driver::Step Press_Ok(Box_Look& Seen, std::string Message = {}) {
+  return [&Seen, Message] {
+    GtkDialog* box = The_Box();
+    if (box == nullptr) return false;
+    const Box_Look look = Look_At(box);
+    if (!Message.empty() && look.message != Message) return false;
+    Seen = look;
+    GtkWidget* ok = Ok_Button(box);
+    EXPECT_NE(ok, nullptr);
+    if (ok != nullptr) gtk_button_clicked(reinterpret_cast<GtkButton*>(ok));
+    return true;
+  };
+}
+
+// Say on a thread of its own, waited for on the GUI thread's main loop.
+void Say_From_Another_Thread(const std::function<void()>& Say, std::vector<Driver::Step> Steps) {
+  Driver driver(std::move(Steps));
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    Say();
+    returned = true;
+  });
+  EXPECT_TRUE(Run_Main_Loop_Until([&] { return returned && driver.Done(); }));
+  writer.join();
+}
+
+// ---- The tests --------------------------------------------------------------
+
+TEST(Message_Box, BeforeInitEveryThreadIsRefusedAndNoBoxIsMade) {
+  EXPECT_TRUE(Refusals.gui_thread_refused);
+  EXPECT_TRUE(Refusals.other_thread_refused);
+  EXPECT_EQ(Refusals.windows_after, 0);
+}
+
+struct Kind_Case {
+  Message_Dialog_Type kind;
+  const char* title;
+  const char* shown_title;
+  const char* icon;
+};
+
+TEST(Message_Box, TheKindGivesTheIconAndTheTitleWhenNoneIsGiven) {
+  const Kind_Case cases[] = {
+      {Message_Dialog_Type::Warning, "", "Warning", GTK_STOCK_DIALOG_WARNING},
+      {Message_Dialog_Type::Error, "", "Error", GTK_STOCK_DIALOG_ERROR},
+      {Message_Dialog_Type::Information, "", "Information", GTK_STOCK_DIALOG_INFO},
+      {Message_Dialog_Type::Confirmation, "", "Confirmation", GTK_STOCK_DIALOG_QUESTION},
+      {Message_Dialog_Type::Custom, "", "", ""},
+      {Message_Dialog_Type::Warning, "Zähler", "Zähler", GTK_STOCK_DIALOG_WARNING},
+      {Message_Dialog_Type::Error, " Error ", " Error ", GTK_STOCK_DIALOG_ERROR},
+      {Message_Dialog_Type::Information, "Info", "Info", GTK_STOCK_DIALOG_INFO},
+      {Message_Dialog_Type::Confirmation, "Sure?", "Sure?", GTK_STOCK_DIALOG_QUESTION},
+      {Message_Dialog_Type::Custom, "Custom title", "Custom title", ""},
+  };
+  for (const Kind_Case& c : cases) {
+    SCOPED_TRACE(std::string("title \"") + c.title + "\" kind " +
+                 std::to_string(static_cast<int>(c.kind)));
+    Box_Look seen;
+    Say_From_Another_Thread(
+        [&] { Router::Say("The counter stopped.", c.title, c.kind, GTK_JUSTIFY_LEFT, nullptr); },
+        {Press_Ok(seen)});
+    EXPECT_EQ(seen.title, c.shown_title);
+    EXPECT_EQ(seen.icon, c.icon);
+    if (*c.icon != '\0') {
+      EXPECT_EQ(seen.icon_size, GTK_ICON_SIZE_DIALOG);
+    }
+    EXPECT_EQ(seen.message, "The counter stopped.");
+    EXPECT_TRUE(seen.selectable);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.destroy_with_parent);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.ok_is_default);
+    EXPECT_EQ(seen.position, GTK_WIN_POS_MOUSE);
+    EXPECT_EQ(seen.transient_for, nullptr);
+    EXPECT_TRUE(Shown_Dialogs().empty()) << "the box was not destroyed";
+  }
+}
+
+// Say on the GUI thread, outside any routed service, runs its box at once
+// and returns only once it has been dismissed; meanwhile the polling timer
+// serves another thread's request.
+TEST(Message_Box, OnTheGuiThreadTheBoxRunsAtOnceAndOtherThreadsAreServedMeanwhile) {
+  struct Mark {
+    static void Set(std::atomic<bool>& flag) { flag = true; }
+  };
+  std::atomic<bool> served{false};
+  bool dismissed = false;
+  std::thread requester;
+  Box_Look seen;
+  const auto press = Press_Ok(seen);
+  std::string copied;
+  Driver driver({
+      [&] {
+        if (The_Box() == nullptr) return false;
+        requester = std::thread(
+            [&] { Router::Generic_Callback<std::atomic<bool>>::Request(&Mark::Set, served); });
+        return true;
+      },
+      [&] { return served.load(); },
+      [&] {
+        // The user selects the whole message and copies it.
+        const auto labels = In_Message(The_Box(), GTK_TYPE_LABEL);
+        EXPECT_EQ(labels.size(), 1u);
+        gtk_label_select_region(reinterpret_cast<GtkLabel*>(labels[0]), 0, -1);
+        g_signal_emit_by_name(labels[0], "copy-clipboard");
+        gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_NONE));
+        copied = text == nullptr ? "" : text;
+        g_free(text);
+        return true;
+      },
+      [&] { return dismissed = press(); },
+  });
+  Router::Say("first line\nthe second, longer line\nthird", "", Message_Dialog_Type::Information,
+              GTK_JUSTIFY_RIGHT, nullptr);
+  EXPECT_TRUE(dismissed) << "Say returned before its box was dismissed";
+  EXPECT_TRUE(driver.Done());
+  requester.join();
+  EXPECT_TRUE(served);
+  EXPECT_EQ(seen.message, "first line\nthe second, longer line\nthird");
+  EXPECT_EQ(seen.justification, GTK_JUSTIFY_RIGHT);
+  EXPECT_TRUE(seen.selectable);
+  EXPECT_EQ(copied, "first line\nthe second, longer line\nthird");
+  EXPECT_TRUE(Shown_Dialogs().empty());
+}
+
+TEST(Message_Box, EachJustificationReachesTheLabel) {
+  for (GtkJustification justification :
+       {GTK_JUSTIFY_LEFT, GTK_JUSTIFY_RIGHT, GTK_JUSTIFY_CENTER, GTK_JUSTIFY_FILL}) {
+    Box_Look seen;
+    Driver driver({Press_Ok(seen)});
+    Router::Say("a\nbb", "J", Message_Dialog_Type::Custom, justification, nullptr);
+    EXPECT_EQ(seen.justification, justification);
+  }
+}
+
+// Two threads' boxes: the second is asked for while the first is shown,
+// and waits in the gateway until the first has been dismissed.
+TEST(Message_Box, TwoThreadsBoxesAreShownOneAfterTheOther) {
+  Box_Look first;
+  Box_Look second;
+  std::atomic<bool> first_returned{false};
+  std::atomic<bool> second_returned{false};
+  std::thread first_writer;
+  std::thread second_writer;
+  const auto press_first = Press_Ok(first, "first");
+  const auto press_second = Press_Ok(second, "second");
+  Driver driver({
+      [&] {
+        if (The_Box() == nullptr) return false;
+        second_writer = std::thread([&] {
+          Router::Say("second", "", Message_Dialog_Type::Error, GTK_JUSTIFY_LEFT, nullptr);
+          second_returned = true;
+        });
+        // The GUI thread is inside the first box; the second requester
+        // only needs the gateway to queue up.
+        EXPECT_TRUE(Wait_Until([] { return Router::Gateway().Waiting_Requesters() == 1; }));
+        return true;
+      },
+      [&] {
+        EXPECT_EQ(Shown_Dialogs().size(), 1u) << "the second box came while the first was shown";
+        return press_first();
+      },
+      press_second,
+  });
+  first_writer = std::thread([&] {
+    Router::Say("first", "", Message_Dialog_Type::Warning, GTK_JUSTIFY_LEFT, nullptr);
+    first_returned = true;
+  });
+  EXPECT_TRUE(Run_Main_Loop_Until([&] { return first_returned && second_returned; }));
+  first_writer.join();
+  second_writer.join();
+  EXPECT_EQ(first.message, "first");
+  EXPECT_EQ(first.title, "Warning");
+  EXPECT_EQ(second.message, "second");
+  EXPECT_EQ(second.title, "Error");
+}
+
+// ---- Placement by the parent's state ----------------------------------------
+
+struct Window_Owner {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  Window_Owner() { gtk_window_set_title(reinterpret_cast<GtkWindow*>(window), "parent"); }
+  ~Window_Owner() { gtk_widget_destroy(window); }
+  GtkWindow* get() const { return reinterpret_cast<GtkWindow*>(window); }
+};
+
+enum class Parent_State { Unrealised, Realised_Minimised, Shown };
+
+// The position that the toolkit itself gives a dialog made for Parent,
+// which a box for a shown parent keeps.
+GtkWindowPosition Toolkits_Own_Position(GtkWindow* Parent) {
+  GtkWidget* reference = gtk_dialog_new_with_buttons("", Parent, GTK_DIALOG_MODAL, nullptr);
+  GtkWindowPosition position = GTK_WIN_POS_NONE;
+  g_object_get(reference, "window-position", &position, nullptr);
+  gtk_widget_destroy(reference);
+  return position;
+}
+
+TEST(Message_Box, ThePlacementFollowsTheParentsState) {
+  struct Placement_Case {
+    Parent_State state;
+    GtkWindowPosition position;  // CENTER_ALWAYS: the toolkit's own choice
+  };
+  for (const Placement_Case& c : {Placement_Case{Parent_State::Unrealised, GTK_WIN_POS_MOUSE},
+                                  Placement_Case{Parent_State::Realised_Minimised, GTK_WIN_POS_NONE},
+                                  Placement_Case{Parent_State::Shown, GTK_WIN_POS_CENTER_ALWAYS}}) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    Window_Owner parent;
+    // Before it is mapped, a realised window is minimised by the toolkit
+    // itself, without a window manager.
+    if (c.state == Parent_State::Realised_Minimised) {
+      gtk_widget_realize(parent.window);
+      gtk_window_iconify(parent.get());
+      ASSERT_NE(gdk_window_get_state(gtk_widget_get_window(parent.window)) &
+                    GDK_WINDOW_STATE_ICONIFIED,
+                0);
+    }
+    if (c.state == Parent_State::Shown) {
+      gtk_widget_show(parent.window);
+      ASSERT_TRUE(gtk_widget_get_realized(parent.window));
+    }
+    Box_Look seen;
+    Say_From_Another_Thread(
+        [&] { Router::Say("placed", "P", Message_Dialog_Type::Custom, GTK_JUSTIFY_LEFT, parent.get()); },
+        {[&] {
+          for (GtkDialog* dialog : Shown_Dialogs()) {
+            if (std::string(gtk_window_get_title(reinterpret_cast<GtkWindow*>(dialog))) != "P") continue;
+            seen = Look_At(dialog);
+            gtk_button_clicked(reinterpret_cast<GtkButton*>(Ok_Button(dialog)));
+            return true;
+          }
+          return false;
+        }});
+    const GtkWindowPosition expected = c.position == GTK_WIN_POS_CENTER_ALWAYS
+                                           ? Toolkits_Own_Position(parent.get())
+                                           : c.position;
+    EXPECT_EQ(seen.position, expected);
+    if (c.state == Parent_State::Realised_Minimised) {
+      EXPECT_NE(Toolkits_Own_Position(parent.get()), GTK_WIN_POS_NONE)
+          << "the case does not tell a set position from the toolkit's";
+    }
+    EXPECT_EQ(seen.transient_for, parent.get());
+    EXPECT_TRUE(seen.modal);
+  }
+}
+
+// A box belongs to its parent: destroying the parent while the box runs
+// destroys the box and ends the run. Say must not touch the destroyed box.
+TEST(Message_Box, DestroyingTheParentDuringTheBoxEndsItSafely) {
+  GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show(parent);
+  bool destroyed = false;
+  Say_From_Another_Thread(
+      [&] {
+        Router::Say("orphan", "", Message_Dialog_Type::Warning, GTK_JUSTIFY_LEFT,
+                    reinterpret_cast<GtkWindow*>(parent));
+      },
+      {[&] {
+        if (The_Box() == nullptr) return false;
+        gtk_widget_destroy(parent);
+        destroyed = true;
+        return true;
+      }});
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(Shown_Dialogs().empty());
+}
+
+// Closing the box from the window manager ends it like OK.
+TEST(Message_Box, ClosingTheBoxEndsItToo) {
+  bool closed = false;
+  Say_From_Another_Thread(
+      [&] { Router::Say("close me", "", Message_Dialog_Type::Error, GTK_JUSTIFY_LEFT, nullptr); },
+      {[&] {
+        GtkDialog* box = The_Box();
+        if (box == nullptr) return false;
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        event->any.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(As_Widget(box))));
+        event->any.send_event = TRUE;
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+        return closed = true;
+      }});
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Shown_Dialogs().empty());
+}
+
+}  // namespace
