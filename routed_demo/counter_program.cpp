@@ -1,0 +1,64 @@
+#include "routed_demo/counter_program.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "runtime/errors.hpp"
+#include "runtime/exception_information.hpp"
+
+namespace Counter_Demo {
+namespace {
+
+// The error kept between a failing handler and the return of gtk_main.
+// GUI thread only.
+std::exception_ptr Kept_Failure;
+
+void Write(std::FILE* Stream, const std::string& Text) {
+  std::fwrite(Text.data(), 1, Text.size(), Stream);
+  std::fflush(Stream);
+}
+
+}  // namespace
+
+void Init_Toolkit(int& Argc, char**& Argv) {
+  if (gtk_init_check(&Argc, &Argv)) return;
+  const char* name = gdk_get_display_arg_name();
+  if (name == nullptr) name = g_getenv("DISPLAY");
+  throw Runtime::Use_Error(std::string("cannot open display: ") + (name != nullptr ? name : ""));
+}
+
+void Fail_Main_Loop(std::exception_ptr Error) noexcept {
+  if (!Kept_Failure) Kept_Failure = std::move(Error);
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void Raise_Main_Loop_Failure() {
+  if (Kept_Failure) std::rethrow_exception(std::exchange(Kept_Failure, nullptr));
+}
+
+std::string Count_Image(int I) {
+  return I < 0 ? std::to_string(I) : " " + std::to_string(I);
+}
+
+// The reports are written on the way out of the program: a failure to
+// compose one (no memory) must not keep the other steps of the error path
+// from running.
+void Report_Error(const std::exception_ptr& Error) noexcept {
+  try {
+    Write(stdout, Runtime::Exception_Information(Error) + "\n");
+  } catch (...) {
+  }
+}
+
+void Report_Unhandled(const std::exception_ptr& Error) noexcept {
+  try {
+    Write(stderr, "\nExecution terminated by unhandled exception\n" +
+                      Runtime::Exception_Information(Error));
+  } catch (...) {
+  }
+}
+
+}  // namespace Counter_Demo
