@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "router/dialog_owners.hpp"
 #include "router/prompt_reader.hpp"
 #include "router/router_state.hpp"
 #include "runtime/errors.hpp"
@@ -33,30 +34,6 @@ std::chrono::milliseconds Reply_Timeout{std::chrono::seconds(10)};
 GtkDialog* As_Dialog(GtkWidget* Widget) {
   return G_TYPE_CHECK_INSTANCE_CAST(Widget, GTK_TYPE_DIALOG, GtkDialog);
 }
-
-GtkWindow* As_Window(GtkWidget* Widget) {
-  return G_TYPE_CHECK_INSTANCE_CAST(Widget, GTK_TYPE_WINDOW, GtkWindow);
-}
-
-// Owns a toplevel dialog. The extra reference keeps the object valid even
-// when something else destroys the dialog while it runs; the owner destroys
-// it (again, harmlessly, in that case) and lets the reference go.
-class Dialog_Owner {
- public:
-  explicit Dialog_Owner(GtkWidget* Dialog) : dialog_(Dialog) { g_object_ref(dialog_); }
-  Dialog_Owner(const Dialog_Owner&) = delete;
-  Dialog_Owner& operator=(const Dialog_Owner&) = delete;
-  ~Dialog_Owner() {
-    gtk_widget_destroy(dialog_);
-    g_object_unref(dialog_);
-  }
-
-  GtkWidget* Widget() const noexcept { return dialog_; }
-  GtkDialog* Dialog() const { return As_Dialog(dialog_); }
-
- private:
-  GtkWidget* dialog_;
-};
 
 // A widget known until it is finalized or forgotten, whichever comes first.
 class Weak_Widget {
@@ -194,7 +171,7 @@ void Tell_User(const std::string& Text) noexcept {
   try {
     Dialog_Owner dialog(gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                                GTK_BUTTONS_CLOSE, "%s", Text.c_str()));
-    gtk_window_set_title(As_Window(dialog.Widget()), "GPS");
+    gtk_window_set_title(dialog.Window(), "GPS");
     static_cast<void>(gtk_dialog_run(dialog.Dialog()));
   } catch (...) {
     g_log(Gtk::Missed::Tolvering_Domain, G_LOG_LEVEL_CRITICAL, "%s", Text.c_str());

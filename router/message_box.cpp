@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "router/dialog_owners.hpp"
 #include "router/gtk_main_router.hpp"
 
 namespace Gtk::Main::Router {
@@ -23,29 +24,7 @@ struct Say_Data {
 };
 
 using Say_Callback = Generic_Callback<Say_Data>;
-
-// Our reference to the box. The toolkit's own reference goes when the box
-// is destroyed, and a box made with GTK_DIALOG_DESTROY_WITH_PARENT is
-// destroyed behind our back when its parent goes during the run; holding
-// a reference of our own keeps the object valid for the final destroy,
-// which is harmless on a box that is already destroyed.
-class Box_Owner {
- public:
-  explicit Box_Owner(GtkWidget* Dialog) noexcept : dialog_(Dialog) {
-    g_object_ref(dialog_);
-  }
-  Box_Owner(const Box_Owner&) = delete;
-  Box_Owner& operator=(const Box_Owner&) = delete;
-  ~Box_Owner() {
-    gtk_widget_destroy(dialog_);
-    g_object_unref(dialog_);
-  }
-
-  GtkWidget* get() const noexcept { return dialog_; }
-
- private:
-  GtkWidget* const dialog_;
-};
+using Internal::Dialog_Owner;
 
 struct Kind_Look {
   const char* Stock_Id;  // null: no icon
@@ -86,11 +65,13 @@ void Pack(GtkBox* Box, GtkWidget* Child) { gtk_box_pack_start(Box, Child, TRUE, 
 // The service: builds, runs and destroys the box, on the GUI thread.
 void Say(Say_Data& Data) {
   const Kind_Look look = Look_Of(Data.Dialog_Type);
-  Box_Owner box(gtk_dialog_new_with_buttons(
+  // Made with GTK_DIALOG_DESTROY_WITH_PARENT, the box is destroyed behind
+  // our back when its parent goes during the run.
+  const Dialog_Owner box(gtk_dialog_new_with_buttons(
       Data.Title->c_str(), Data.Parent,
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), nullptr));
-  GtkDialog* const dialog = reinterpret_cast<GtkDialog*>(box.get());
-  GtkWindow* const window = reinterpret_cast<GtkWindow*>(box.get());
+  GtkDialog* const dialog = box.Dialog();
+  GtkWindow* const window = box.Window();
 
   GtkWidget* icon = nullptr;
   if (look.Stock_Id != nullptr) {
@@ -111,7 +92,7 @@ void Say(Say_Data& Data) {
   GtkWidget* const ok = gtk_dialog_add_button(dialog, GTK_STOCK_OK, GTK_RESPONSE_OK);
   gtk_widget_grab_default(ok);
 
-  gtk_widget_show_all(box.get());
+  gtk_widget_show_all(box.Widget());
   // OK or closing the box ends the run alike; the caller is told neither.
   static_cast<void>(gtk_dialog_run(dialog));
 }

@@ -18,9 +18,11 @@
 #include "router/ide_link.hpp"
 #include "runtime/errors.hpp"
 #include "runtime/tcp_socket.hpp"
+#include "tests/router/dialog_driver.hpp"
 #include "tests/router/fake_ide_server.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/wait.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace {
 
@@ -38,17 +40,12 @@ const std::string Connecting = "...connecting...";
 
 // ---- Looking at the toolkit's windows -------------------------------------
 
-struct List_Free {
-  void operator()(GList* List) const noexcept { g_list_free(List); }
-};
-using List = std::unique_ptr<GList, List_Free>;
-
 struct G_Free {
   void operator()(gchar* Text) const noexcept { g_free(Text); }
 };
 
 std::vector<GtkWidget*> Children(GtkWidget* Container) {
-  const List list(gtk_container_get_children(GTK_CONTAINER(Container)));
+  const Gtk::Missed::Owners::List list(gtk_container_get_children(GTK_CONTAINER(Container)));
   std::vector<GtkWidget*> children;
   for (GList* cell = list.get(); cell != nullptr; cell = cell->next) {
     children.push_back(static_cast<GtkWidget*>(cell->data));
@@ -57,10 +54,9 @@ std::vector<GtkWidget*> Children(GtkWidget* Container) {
 }
 
 std::vector<GtkWidget*> Shown_Toplevels() {
-  const List list(gtk_window_list_toplevels());
   std::vector<GtkWidget*> windows;
-  for (GList* cell = list.get(); cell != nullptr; cell = cell->next) {
-    GtkWidget* window = static_cast<GtkWidget*>(cell->data);
+  for (GtkWindow* toplevel : Tolvering_Test::Toplevels()) {
+    GtkWidget* window = Tolvering_Test::As_Widget(toplevel);
     if (gtk_widget_get_visible(window)) windows.push_back(window);
   }
   return windows;
@@ -102,15 +98,6 @@ void Click_Close_Button(GtkWidget* Dialog) {
   }
   ADD_FAILURE() << "the connection dialog has no button";
   gtk_dialog_response(GTK_DIALOG(Dialog), GTK_RESPONSE_CLOSE);
-}
-
-// What a window manager sends when the user closes the window.
-void Send_Delete_Event(GtkWidget* Window) {
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(Window)));
-  event->any.send_event = TRUE;
-  gtk_main_do_event(event);
-  gdk_event_free(event);
 }
 
 // ---- The user, played by a timer ------------------------------------------
@@ -190,7 +177,7 @@ class Observer {
         if (abandon_now) Click_Close_Button(Dialog);
         break;
       case User::Closes_Window:
-        if (abandon_now) Send_Delete_Event(Dialog);
+        if (abandon_now) Tolvering_Test::Send_Delete_Event(Dialog);
         break;
       case User::Destroys_Dialog:
         if (abandon_now) gtk_widget_destroy(Dialog);

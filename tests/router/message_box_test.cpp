@@ -16,100 +16,30 @@
 #include "router/gateway.hpp"
 #include "router/gtk_main_router.hpp"
 #include "router/message_box.hpp"
+#include "tests/router/dialog_driver.hpp"
 #include "tests/support/main_loop.hpp"
-#include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace {
 
 namespace Router = Gtk::Main::Router;
 using Router::Message_Dialog_Type;
-using Tolvering_Test::Run_Main_Loop_Until;
-using Tolvering_Test::Wait_Until;
+using namespace Tolvering_Test;
 
 // Before Init every thread is refused, the future GUI thread included; the
 // environment tries it before it calls Init for the rest of the binary.
-struct Before_Init {
-  bool gui_thread_refused = false;
-  bool other_thread_refused = false;
-  int windows_after = -1;
-} Refusals;
-
-int Toplevel_Count();
-
-bool Refused() {
-  try {
-    Router::Say("never shown", "", Message_Dialog_Type::Warning, GTK_JUSTIFY_LEFT, nullptr);
-  } catch (const Runtime::Program_Error&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
-}
+Before_Init_Refusals Refusals;
 
 class Environment final : public testing::Environment {
  public:
   void SetUp() override {
-    Refusals.gui_thread_refused = Refused();
-    std::thread other([] { Refusals.other_thread_refused = Refused(); });
-    other.join();
-    Refusals.windows_after = Toplevel_Count();
-    // A toolkit assertion that fails is a fault of ours: touching a
-    // destroyed box, a widget of the wrong type.
-    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
-    Router::Init(std::chrono::milliseconds(1), 50000);
+    Refusals = Try_Before_Init(
+        [] { Router::Say("never shown", "", Message_Dialog_Type::Warning, GTK_JUSTIFY_LEFT, nullptr); });
+    Init_Router_With_Fatal_Criticals();
   }
 };
 const auto* const Registered = testing::AddGlobalTestEnvironment(new Environment);
 
-// ---- Looking at the toolkit's windows ------------------------------------
-
-std::vector<GtkWindow*> Toplevels() {
-  Gtk::Missed::Owners::List list(gtk_window_list_toplevels());
-  std::vector<GtkWindow*> windows;
-  for (GList* cell = list.get(); cell != nullptr; cell = cell->next) {
-    windows.push_back(static_cast<GtkWindow*>(cell->data));
-  }
-  return windows;
-}
-
-int Toplevel_Count() { return static_cast<int>(Toplevels().size()); }
-
-GtkWidget* As_Widget(void* object) { return static_cast<GtkWidget*>(object); }
-
-// The shown dialogs, the trace window's kind included.
-std::vector<GtkDialog*> Shown_Dialogs() {
-  std::vector<GtkDialog*> dialogs;
-  for (GtkWindow* window : Toplevels()) {
-    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(As_Widget(window))) {
-      dialogs.push_back(reinterpret_cast<GtkDialog*>(window));
-    }
-  }
-  return dialogs;
-}
-
-// Every widget below Root of the given type, internal children included.
-void Collect(GtkWidget* Root, GType Type, std::vector<GtkWidget*>& Found) {
-  if (G_TYPE_CHECK_INSTANCE_TYPE(Root, Type)) Found.push_back(Root);
-  if (GTK_IS_CONTAINER(Root)) {
-    struct Search {
-      GType type;
-      std::vector<GtkWidget*>* found;
-    } search{Type, &Found};
-    gtk_container_forall(
-        reinterpret_cast<GtkContainer*>(Root),
-        [](GtkWidget* child, gpointer data) {
-          auto* s = static_cast<Search*>(data);
-          Collect(child, s->type, *s->found);
-        },
-        &search);
-  }
-}
-
-std::vector<GtkWidget*> Below(void* Root, GType Type) {
-  std::vector<GtkWidget*> found;
-  Collect(As_Widget(Root), Type, found);
-  return found;
-}
+// ---- Looking at the box ----------------------------------------------------
 
 // The widgets of the box's message row: the content box without the
 // action area, which the toolkit keeps inside it.
@@ -138,13 +68,7 @@ struct Box_Look {
   bool ok_is_default = false;
 };
 
-GtkWidget* Ok_Button(GtkDialog* Box) {
-  for (GtkWidget* button : Below(gtk_dialog_get_action_area(Box), GTK_TYPE_BUTTON)) {
-    const gchar* label = gtk_button_get_label(reinterpret_cast<GtkButton*>(button));
-    if (label != nullptr && std::string(label) == GTK_STOCK_OK) return button;
-  }
-  return nullptr;
-}
+GtkWidget* Ok_Button(GtkDialog* Box) { return Action_Button(Box, GTK_STOCK_OK); }
 
 Box_Look Look_At(GtkDialog* Box) {
   Box_Look look;
@@ -174,54 +98,6 @@ Box_Look Look_At(GtkDialog* Box) {
 }
 
 // ---- Driving the boxes ----------------------------------------------------
-
-// Runs Steps one after the other from a short timer, which whatever main
-// loop is running dispatches, the boxes' modal loops included. A step
-// answers true when it is done. When the bound passes, the driver fails
-// the test and answers every shown dialog with a delete event, so that a
-// box that nobody would dismiss cannot hang the binary.
-class Driver {
- public:
-  using Step = std::function<bool()>;
-
-  explicit Driver(std::vector<Step> Steps, std::chrono::seconds Bound = std::chrono::seconds(30))
-      : steps_(std::move(Steps)), deadline_(std::chrono::steady_clock::now() + Bound) {
-    source_ = g_timeout_add(5, &Driver::Tick, this);
-  }
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
-  ~Driver() {
-    if (source_ != 0) g_source_remove(source_);
-  }
-
-  bool Done() const { return next_ == steps_.size(); }
-
- private:
-  static gboolean Tick(gpointer Self) {
-    auto* self = static_cast<Driver*>(Self);
-    try {
-      // One step per tick: a step that answers a dialog ends its loop, and
-      // the next step must not see that dialog again before it is gone.
-      if (self->steps_[self->next_]()) ++self->next_;
-    } catch (...) {
-      ADD_FAILURE() << "driver step " << self->next_ << " raised";
-      self->next_ = self->steps_.size();
-    }
-    if (!self->Done() && std::chrono::steady_clock::now() > self->deadline_) {
-      ADD_FAILURE() << "driver step " << self->next_ << " never came true";
-      self->next_ = self->steps_.size();
-      for (GtkDialog* dialog : Shown_Dialogs()) gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
-    }
-    if (!self->Done()) return TRUE;
-    self->source_ = 0;
-    return FALSE;
-  }
-
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  std::chrono::steady_clock::time_point deadline_;
-  guint source_ = 0;
-};
 
 // The one shown box, or null while there is none (or more than one).
 GtkDialog* The_Box() {
@@ -506,11 +382,7 @@ TEST(Message_Box, ClosingTheBoxEndsItToo) {
       {[&] {
         GtkDialog* box = The_Box();
         if (box == nullptr) return false;
-        GdkEvent* event = gdk_event_new(GDK_DELETE);
-        event->any.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(As_Widget(box))));
-        event->any.send_event = TRUE;
-        gtk_main_do_event(event);
-        gdk_event_free(event);
+        Send_Delete_Event(As_Widget(box));
         return closed = true;
       }});
   EXPECT_TRUE(closed);

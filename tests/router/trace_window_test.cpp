@@ -26,6 +26,7 @@
 #include "runtime/errors.hpp"
 #include "runtime/exception_information.hpp"
 #include "runtime/symbolic_traceback.hpp"
+#include "tests/router/dialog_driver.hpp"
 #include "tests/router/fake_ide_server.hpp"
 #include "tests/support/main_loop.hpp"
 #include "toolkit_extensions/gdk_color_ihls.hpp"
@@ -35,93 +36,24 @@ namespace {
 
 namespace Router = Gtk::Main::Router;
 namespace Internal = Gtk::Main::Router::Internal;
-using Tolvering_Test::Run_Main_Loop_Until;
-using Tolvering_Test::Wait_Until;
-
-int Toplevel_Count();
+using namespace Tolvering_Test;
 
 // Before Init every thread is refused, the future GUI thread included; the
 // environment tries it before it calls Init for the rest of the binary.
-struct Before_Init {
-  bool gui_thread_refused = false;
-  bool other_thread_refused = false;
-  int windows_after = -1;
-  int first_tag = -1;
-} Refusals;
-
-bool Refused() {
-  try {
-    Router::Trace("never shown", true);
-  } catch (const Runtime::Program_Error&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
-}
+Before_Init_Refusals Refusals;
+int First_Tag = -1;
 
 class Environment final : public testing::Environment {
  public:
   void SetUp() override {
-    Refusals.gui_thread_refused = Refused();
-    std::thread other([] { Refusals.other_thread_refused = Refused(); });
-    other.join();
-    Refusals.windows_after = Toplevel_Count();
-    Refusals.first_tag = Internal::Current_Tag();
-    // A toolkit assertion that fails is a fault of ours: a destroyed
-    // window used again, a widget of the wrong type, text that is not UTF-8.
-    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
-    Router::Init(std::chrono::milliseconds(1), 50000);
+    Refusals = Try_Before_Init([] { Router::Trace("never shown", true); });
+    First_Tag = Internal::Current_Tag();
+    Init_Router_With_Fatal_Criticals();
   }
 };
 const auto* const Registered = testing::AddGlobalTestEnvironment(new Environment);
 
 // ---- Looking at the toolkit's windows ------------------------------------
-
-std::vector<GtkWindow*> Toplevels() {
-  Gtk::Missed::Owners::List list(gtk_window_list_toplevels());
-  std::vector<GtkWindow*> windows;
-  for (GList* cell = list.get(); cell != nullptr; cell = cell->next) {
-    windows.push_back(static_cast<GtkWindow*>(cell->data));
-  }
-  return windows;
-}
-
-int Toplevel_Count() { return static_cast<int>(Toplevels().size()); }
-
-GtkWidget* As_Widget(void* Object) { return static_cast<GtkWidget*>(Object); }
-
-std::vector<GtkDialog*> Shown_Dialogs() {
-  std::vector<GtkDialog*> dialogs;
-  for (GtkWindow* window : Toplevels()) {
-    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(As_Widget(window))) {
-      dialogs.push_back(reinterpret_cast<GtkDialog*>(window));
-    }
-  }
-  return dialogs;
-}
-
-void Collect(GtkWidget* Root, GType Type, std::vector<GtkWidget*>& Found) {
-  if (G_TYPE_CHECK_INSTANCE_TYPE(Root, Type)) Found.push_back(Root);
-  if (GTK_IS_CONTAINER(Root)) {
-    struct Search {
-      GType type;
-      std::vector<GtkWidget*>* found;
-    } search{Type, &Found};
-    gtk_container_forall(
-        reinterpret_cast<GtkContainer*>(Root),
-        [](GtkWidget* child, gpointer data) {
-          auto* s = static_cast<Search*>(data);
-          Collect(child, s->type, *s->found);
-        },
-        &search);
-  }
-}
-
-std::vector<GtkWidget*> Below(void* Root, GType Type) {
-  std::vector<GtkWidget*> found;
-  Collect(As_Widget(Root), Type, found);
-  return found;
-}
 
 // The shown windows titled "Trace".
 std::vector<GtkDialog*> Trace_Windows() {
@@ -145,17 +77,9 @@ GtkDialog* Window() {
   return nullptr;
 }
 
-GtkWidget* Button(GtkDialog* Dialog, const char* Stock_Id) {
-  for (GtkWidget* button : Below(gtk_dialog_get_action_area(Dialog), GTK_TYPE_BUTTON)) {
-    if (GTK_IS_CHECK_BUTTON(button)) continue;
-    const gchar* label = gtk_button_get_label(reinterpret_cast<GtkButton*>(button));
-    if (label != nullptr && std::string(label) == Stock_Id) return button;
-  }
-  return nullptr;
-}
-GtkWidget* Step_Button(GtkDialog* Dialog) { return Button(Dialog, GTK_STOCK_MEDIA_NEXT); }
-GtkWidget* Run_Button(GtkDialog* Dialog) { return Button(Dialog, GTK_STOCK_MEDIA_RECORD); }
-GtkWidget* Quit_Button(GtkDialog* Dialog) { return Button(Dialog, GTK_STOCK_QUIT); }
+GtkWidget* Step_Button(GtkDialog* Dialog) { return Action_Button(Dialog, GTK_STOCK_MEDIA_NEXT); }
+GtkWidget* Run_Button(GtkDialog* Dialog) { return Action_Button(Dialog, GTK_STOCK_MEDIA_RECORD); }
+GtkWidget* Quit_Button(GtkDialog* Dialog) { return Action_Button(Dialog, GTK_STOCK_QUIT); }
 
 GtkToggleButton* Break_Box(GtkDialog* Dialog) {
   const auto boxes = Below(gtk_dialog_get_action_area(Dialog), GTK_TYPE_CHECK_BUTTON);
@@ -233,55 +157,7 @@ int Tag_Of_Range(GtkTextBuffer* Buffer, int Offset, int Length) {
 
 // ---- Driving the window ----------------------------------------------------------
 
-// Runs Steps one after the other from a short timer, which whatever main
-// loop is running dispatches, the window's modal loops included; one step
-// per tick, so that a step that answers the window never runs into the
-// next before that answer has been handled. When the bound passes, the
-// driver fails the test and answers every shown dialog with a delete
-// event, so that a break that nobody would end cannot hang the binary.
-class Driver {
- public:
-  using Step_Function = std::function<bool()>;
-
-  explicit Driver(std::vector<Step_Function> Steps,
-                  std::chrono::seconds Bound = std::chrono::seconds(30))
-      : steps_(std::move(Steps)), deadline_(std::chrono::steady_clock::now() + Bound) {
-    source_ = g_timeout_add(5, &Driver::Tick, this);
-  }
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
-  ~Driver() {
-    if (source_ != 0) g_source_remove(source_);
-  }
-
-  bool Done() const { return next_ == steps_.size(); }
-
- private:
-  static gboolean Tick(gpointer Self) {
-    auto* self = static_cast<Driver*>(Self);
-    try {
-      if (self->steps_[self->next_]()) ++self->next_;
-    } catch (...) {
-      ADD_FAILURE() << "driver step " << self->next_ << " raised";
-      self->next_ = self->steps_.size();
-    }
-    if (!self->Done() && std::chrono::steady_clock::now() > self->deadline_) {
-      ADD_FAILURE() << "driver step " << self->next_ << " never came true";
-      self->next_ = self->steps_.size();
-      for (GtkDialog* dialog : Shown_Dialogs()) gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
-    }
-    if (!self->Done()) return TRUE;
-    self->source_ = 0;
-    return FALSE;
-  }
-
-  std::vector<Step_Function> steps_;
-  std::size_t next_ = 0;
-  std::chrono::steady_clock::time_point deadline_;
-  guint source_ = 0;
-};
-
-using Step_Function = Driver::Step_Function;
+using Step_Function = Driver::Step;
 
 void Click(GtkWidget* Button_Widget) {
   ASSERT_NE(Button_Widget, nullptr);
@@ -349,7 +225,7 @@ class Watchdog {
       self->since_ = now;
     } else if (now - self->since_ > std::chrono::seconds(20)) {
       ADD_FAILURE() << "a break that nobody answered";
-      for (GtkDialog* dialog : Shown_Dialogs()) gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
+      Dismiss_Shown_Dialogs();
       self->since_ = now;
     }
     return TRUE;
@@ -396,7 +272,7 @@ TEST(Trace_Before_Init, EveryThreadIsRefusedAndNoWindowIsBuilt) {
   EXPECT_TRUE(Refusals.gui_thread_refused);
   EXPECT_TRUE(Refusals.other_thread_refused);
   EXPECT_EQ(Refusals.windows_after, 0);
-  EXPECT_EQ(Refusals.first_tag, 0);
+  EXPECT_EQ(First_Tag, 0);
 }
 
 // ---- The window and its breaks ---------------------------------------------------
@@ -544,19 +420,8 @@ TEST_F(Trace_Window, SixMessagesGetTagsZeroToFourThenZeroAgain) {
   }
 }
 
-GdkEvent* Delete_Event(GtkDialog* Dialog) {
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(As_Widget(Dialog))));
-  event->any.send_event = TRUE;
-  return event;
-}
-
 // The user closes the window as the window manager lets them.
-void Close_By_Window_Manager(GtkDialog* Dialog) {
-  GdkEvent* event = Delete_Event(Dialog);
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
+void Close_By_Window_Manager(GtkDialog* Dialog) { Send_Delete_Event(As_Widget(Dialog)); }
 
 TEST_F(Trace_Window, ClosingDuringABreakLetsTheWriterGoAndTheNextWindowContinuesTheTags) {
   const int start = Internal::Current_Tag();
@@ -1053,7 +918,7 @@ TEST_F(Trace_Window, APasteWithBreakActiveBreaks) {
 // The go-to item, activated, sends the command of the line under the
 // pointer to the IDE.
 TEST_F(Trace_Window, TheGoToItemSendsTheLinesCommandToTheIde) {
-  Tolvering_Test::Fake_Ide_Server server(Tolvering_Test::Fake_Ide_Server::Answer({{"GPS>> "}}));
+  Fake_Ide_Server server(Fake_Ide_Server::Answer({{"GPS>> "}}));
   Router::Init(std::chrono::milliseconds(1), server.Port());  // stores only the port
   Open_Without_Breaks("0x4011d6 in Counter::Run at /src/counter.cpp:42");
   GtkTextView* view = View_Of(Window());

@@ -1,0 +1,136 @@
+#include "tests/router/dialog_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "router/gtk_main_router.hpp"
+#include "runtime/errors.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
+
+namespace Tolvering_Test {
+namespace {
+
+void Collect(GtkWidget* Root, GType Type, std::vector<GtkWidget*>& Found) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(Root, Type)) Found.push_back(Root);
+  if (GTK_IS_CONTAINER(Root)) {
+    struct Search {
+      GType type;
+      std::vector<GtkWidget*>* found;
+    } search{Type, &Found};
+    gtk_container_forall(
+        reinterpret_cast<GtkContainer*>(Root),
+        [](GtkWidget* child, gpointer data) {
+          auto* s = static_cast<Search*>(data);
+          Collect(child, s->type, *s->found);
+        },
+        &search);
+  }
+}
+
+bool Refused(const std::function<void()>& Entry) {
+  try {
+    Entry();
+  } catch (const Runtime::Program_Error&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
+Before_Init_Refusals Try_Before_Init(const std::function<void()>& Entry) {
+  Before_Init_Refusals refusals;
+  refusals.gui_thread_refused = Refused(Entry);
+  std::thread other([&] { refusals.other_thread_refused = Refused(Entry); });
+  other.join();
+  refusals.windows_after = Toplevel_Count();
+  return refusals;
+}
+
+void Init_Router_With_Fatal_Criticals() {
+  g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
+  Gtk::Main::Router::Init(std::chrono::milliseconds(1), 50000);
+}
+
+std::vector<GtkWindow*> Toplevels() {
+  Gtk::Missed::Owners::List list(gtk_window_list_toplevels());
+  std::vector<GtkWindow*> windows;
+  for (GList* cell = list.get(); cell != nullptr; cell = cell->next) {
+    windows.push_back(static_cast<GtkWindow*>(cell->data));
+  }
+  return windows;
+}
+
+int Toplevel_Count() { return static_cast<int>(Toplevels().size()); }
+
+GtkWidget* As_Widget(void* Object) { return static_cast<GtkWidget*>(Object); }
+
+std::vector<GtkDialog*> Shown_Dialogs() {
+  std::vector<GtkDialog*> dialogs;
+  for (GtkWindow* window : Toplevels()) {
+    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(As_Widget(window))) {
+      dialogs.push_back(reinterpret_cast<GtkDialog*>(window));
+    }
+  }
+  return dialogs;
+}
+
+std::vector<GtkWidget*> Below(void* Root, GType Type) {
+  std::vector<GtkWidget*> found;
+  Collect(As_Widget(Root), Type, found);
+  return found;
+}
+
+GtkWidget* Action_Button(GtkDialog* Dialog, const char* Stock_Id) {
+  for (GtkWidget* button : Below(gtk_dialog_get_action_area(Dialog), GTK_TYPE_BUTTON)) {
+    if (GTK_IS_CHECK_BUTTON(button)) continue;
+    const gchar* label = gtk_button_get_label(reinterpret_cast<GtkButton*>(button));
+    if (label != nullptr && std::string(label) == Stock_Id) return button;
+  }
+  return nullptr;
+}
+
+void Send_Delete_Event(GtkWidget* Window) {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(Window)));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+void Dismiss_Shown_Dialogs() {
+  for (GtkDialog* dialog : Shown_Dialogs()) gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
+}
+
+Driver::Driver(std::vector<Step> Steps, std::chrono::seconds Bound)
+    : steps_(std::move(Steps)), deadline_(std::chrono::steady_clock::now() + Bound) {
+  source_ = g_timeout_add(5, &Driver::Tick, this);
+}
+
+Driver::~Driver() {
+  if (source_ != 0) g_source_remove(source_);
+}
+
+gboolean Driver::Tick(gpointer Self) {
+  auto* self = static_cast<Driver*>(Self);
+  try {
+    if (self->steps_[self->next_]()) ++self->next_;
+  } catch (...) {
+    ADD_FAILURE() << "driver step " << self->next_ << " raised";
+    self->next_ = self->steps_.size();
+  }
+  if (!self->Done() && std::chrono::steady_clock::now() > self->deadline_) {
+    ADD_FAILURE() << "driver step " << self->next_ << " never came true";
+    self->next_ = self->steps_.size();
+    Dismiss_Shown_Dialogs();
+  }
+  if (!self->Done()) return TRUE;
+  self->source_ = 0;
+  return FALSE;
+}
+
+}  // namespace Tolvering_Test

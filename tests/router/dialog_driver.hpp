@@ -1,0 +1,82 @@
+// Driving the router's dialogs on real widgets in tests: the binary's start
+// before and at Init, finding shown dialogs and their widgets, answering them,
+// and a Driver that plays steps from a timer their modal loops dispatch. GUI thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace Tolvering_Test {
+
+// What a routed entry point did when called before Init.
+struct Before_Init_Refusals {
+  bool gui_thread_refused = false;
+  bool other_thread_refused = false;
+  int windows_after = -1;  // toplevel windows after both calls
+};
+
+// Calls Entry on this thread, the future GUI thread, and then on another;
+// a call is refused when it raises Runtime::Program_Error.
+Before_Init_Refusals Try_Before_Init(const std::function<void()>& Entry);
+
+// Makes a failed toolkit assertion end the binary, as in these tests it is
+// a fault of ours (a destroyed widget used again, a widget of the wrong
+// type, text that is not UTF-8), and initialises the router for the rest
+// of the binary: 1 ms polling, the programs' default IDE port.
+void Init_Router_With_Fatal_Criticals();
+
+// Every toplevel window that the toolkit knows, shown or not.
+std::vector<GtkWindow*> Toplevels();
+int Toplevel_Count();
+
+GtkWidget* As_Widget(void* Object);
+
+// The shown dialogs, of every kind.
+std::vector<GtkDialog*> Shown_Dialogs();
+
+// Every widget below Root (Root included) of the given type, internal
+// children included.
+std::vector<GtkWidget*> Below(void* Root, GType Type);
+
+// The button of the dialog's action area labelled with Stock_Id; check
+// buttons are not counted. Null when there is none.
+GtkWidget* Action_Button(GtkDialog* Dialog, const char* Stock_Id);
+
+// What a window manager sends when the user closes Window.
+void Send_Delete_Event(GtkWidget* Window);
+
+// Answers every shown dialog with a delete event, which ends its run.
+void Dismiss_Shown_Dialogs();
+
+// Runs Steps one after the other from a short timer, which whatever main
+// loop is running dispatches, the dialogs' modal loops included. A step
+// answers true when it is done; one step per tick, so that a step that
+// answers a dialog never runs into the next before that answer has been
+// handled. When the bound passes, the driver fails the test and dismisses
+// every shown dialog, so that a dialog that nobody would answer cannot
+// hang the binary.
+class Driver {
+ public:
+  using Step = std::function<bool()>;
+
+  explicit Driver(std::vector<Step> Steps, std::chrono::seconds Bound = std::chrono::seconds(30));
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+  ~Driver();
+
+  bool Done() const { return next_ == steps_.size(); }
+
+ private:
+  static gboolean Tick(gpointer Self);
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
+  guint source_ = 0;
+};
+
+}  // namespace Tolvering_Test
