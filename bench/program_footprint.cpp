@@ -9,21 +9,19 @@
 //
 // usage: program_footprint [VELTRANE PORLISK MINIMAL_WINDOW]
 // Not a test: it prints the figures and whether the targets are met.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "tests/support/x11_window_search.hpp"
 
 namespace {
 
@@ -32,53 +30,11 @@ using namespace std::chrono_literals;
 constexpr auto Settle = 2s;
 constexpr auto Idle_Span = 10s;
 
-struct Display_Closer {
-  void operator()(Display* Connection) const { XCloseDisplay(Connection); }
-};
-
-struct X_Freer {
-  void operator()(void* Data) const { XFree(Data); }
-};
-
-std::string Name_Of(Display* Connection, Window Candidate) {
-  XTextProperty property{};
-  if (XGetWMName(Connection, Candidate, &property) == 0 || property.value == nullptr) return {};
-  const std::unique_ptr<unsigned char, X_Freer> value(property.value);
-  return std::string(reinterpret_cast<const char*>(property.value), property.nitems);
-}
+using Tolvering_Test::Send_Close;
 
 // A mapped top-level window called Title, or 0.
 Window Find(Display* Connection, const std::string& Title) {
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(Connection, DefaultRootWindow(Connection), &root, &parent, &children, &count) ==
-      0) {
-    return 0;
-  }
-  const std::unique_ptr<Window, X_Freer> owned(children);
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(Connection, children[i], &attributes) == 0) continue;
-    if (attributes.map_state == IsViewable && Name_Of(Connection, children[i]) == Title) {
-      return children[i];
-    }
-  }
-  return 0;
-}
-
-void Send_Close(Display* Connection, Window Target) {
-  XEvent event;
-  std::memset(&event, 0, sizeof event);
-  event.xclient.type = ClientMessage;
-  event.xclient.window = Target;
-  event.xclient.message_type = XInternAtom(Connection, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(Connection, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(Connection, Target, False, NoEventMask, &event);
-  XSync(Connection, False);
+  return Tolvering_Test::Find_Window(Connection, Title, {.Depth = 0, .Viewable_Only = true});
 }
 
 // CPU time of every thread of the process, in nanoseconds (the first field
@@ -169,7 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: program_footprint [VELTRANE PORLISK MINIMAL_WINDOW]\n");
     return 2;
   }
-  const std::unique_ptr<Display, Display_Closer> connection(XOpenDisplay(nullptr));
+  const Tolvering_Test::Display_Connection connection(XOpenDisplay(nullptr));
   if (!connection) {
     std::fprintf(stderr, "program_footprint: cannot open the display (run under xvfb-run)\n");
     return 2;

@@ -1,12 +1,11 @@
 // The main procedure of porlisk.
 #include <gtk/gtk.h>
 
-#include <exception>
-#include <thread>
+#include <functional>
 
 #include "locked_demo/porlisk.hpp"
+#include "routed_demo/counter_main_procedure.hpp"
 #include "routed_demo/counter_window.hpp"
-#include "runtime/named_thread.hpp"
 
 namespace Porlisk {
 
@@ -26,35 +25,18 @@ void Run_Program(int& Argc, char**& Argv) {
   Counter_Demo::Raise_Main_Loop_Failure();
 }
 
+// Whatever made Run_Program fail, the lock is not held after it: its scope
+// has been left. A worker that waits for the lock can finish its step and
+// see the quit request without help from the main thread.
+void Nothing_To_Serve(const std::function<bool()>& /*Worker_Ended*/) {}
+
 }  // namespace
 
 int Main_Procedure(int& Argc, char**& Argv,
                    const Counter_Demo::Internal::Count_Settings& Settings) {
-  std::exception_ptr failure;
-  try {
-    // An error up to the start of the worker is not handled here: it gets
-    // only the final report.
-    Counter_Demo::Counter_Monitor monitor;
-    const Counter_Demo::Monitor_Binding binding(monitor);
-    Counter_Demo::Global_Window = nullptr;
-    std::thread worker = Runtime::Named_Thread(
-        "counter", [&monitor, &Settings] { Counter(monitor, Settings); });
-    try {
-      Run_Program(Argc, Argv);
-    } catch (...) {
-      // Whatever raised it, the lock is not held here: its scope has been
-      // left. A worker that waits for it can finish its step.
-      failure = std::current_exception();
-      Counter_Demo::Report_Error(failure);
-      monitor.Quit();
-    }
-    worker.join();
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-  if (!failure) return 0;
-  Counter_Demo::Report_Unhandled(failure);
-  return 1;
+  static constexpr Counter_Demo::Internal::Program_Steps Steps{
+      Counter, Run_Program, Nothing_To_Serve};
+  return Counter_Demo::Run_Main_Procedure(Argc, Argv, Settings, Steps);
 }
 
 }  // namespace Porlisk

@@ -1,7 +1,8 @@
-// The worker thread `Counter` of veltrane.
+// The worker thread `Counter` of veltrane: its changes of the window, each
+// a request that the router runs on the GUI thread.
 #include <string>
-#include <thread>
 
+#include "routed_demo/counter_worker.hpp"
 #include "routed_demo/veltrane.hpp"
 
 namespace Veltrane {
@@ -10,54 +11,36 @@ namespace Router = Gtk::Main::Router;
 
 namespace {
 
-// One run of the count, after the start has been shown. Answers whether the
-// worker has seen a quit request and must leave for good.
-bool Count(Counter_Demo::Counter_Monitor& Monitor,
-           const Counter_Demo::Internal::Count_Settings& Settings) {
-  for (int i = Settings.First; i <= Settings.Last; ++i) {
-    // Both checks come before the step's change, the quit check first: a
-    // request made during a step takes effect at the top of the next one.
-    if (Monitor.Check_If_Quit()) return true;
-    if (Monitor.Check_If_Stop()) return false;
-    std::string text = Counter_Demo::Count_Image(i);
-    Update_GUI_Label_Callback::Request(Update_GUI_Label, text);
-    std::this_thread::sleep_for(Settings.Step);
+void Show_Start() { Router::Request(Update_GUI_Button_Start); }
+
+void Show_Count(int I) {
+  std::string text = Counter_Demo::Count_Image(I);
+  Update_GUI_Label_Callback::Request(Update_GUI_Label, text);
+}
+
+// Finished before the message that makes the button sensitive again: the
+// Run handler takes a press as a stop exactly while Is_Running is True. The
+// message is announced first, so that Quit, released by this Finished,
+// still waits for it to be shown.
+void Show_End_Of_Run(Counter_Demo::Counter_Monitor& Monitor) {
+  Internal::Announce_End_Of_Run();
+  Monitor.Finished();
+  try {
+    Update_GUI_Button_End_Handler::Send(Update_GUI_Button_End, Null_Record{});
+  } catch (...) {
+    Internal::Withdraw_End_Of_Run();
+    throw;
   }
-  return false;
 }
 
 }  // namespace
 
+// A failed request ends the worker without a report.
 void Counter(Counter_Demo::Counter_Monitor& Monitor,
              const Counter_Demo::Internal::Count_Settings& Settings) noexcept {
-  try {
-    for (;;) {
-      Monitor.Wait_For_Start();
-      if (Monitor.Check_If_Quit()) break;
-      Router::Request(Update_GUI_Button_Start);
-      if (Count(Monitor, Settings)) break;
-      // Finished before the message that makes the button sensitive again:
-      // the Run handler takes a press as a stop exactly while Is_Running is
-      // True. The message is announced first, so that Quit, released by
-      // this Finished, still waits for it to be shown.
-      Internal::Announce_End_Of_Run();
-      Monitor.Finished();
-      try {
-        Update_GUI_Button_End_Handler::Send(Update_GUI_Button_End, Null_Record{});
-      } catch (...) {
-        Internal::Withdraw_End_Of_Run();
-        throw;
-      }
-    }
-    Monitor.Finished();
-  } catch (...) {
-    // A failed request ends the worker without a report; Finished first, so
-    // that no Quit waits for it.
-    try {
-      Monitor.Finished();
-    } catch (...) {
-    }
-  }
+  static constexpr Counter_Demo::Internal::Counter_Changes Changes{Show_Start, Show_Count,
+                                                                   Show_End_Of_Run};
+  Counter_Demo::Run_Counter(Monitor, Settings, Changes);
 }
 
 }  // namespace Veltrane

@@ -1,14 +1,11 @@
 // The main procedure of veltrane.
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <chrono>
-#include <exception>
-#include <thread>
 
+#include "routed_demo/counter_main_procedure.hpp"
 #include "routed_demo/counter_window.hpp"
 #include "routed_demo/veltrane.hpp"
-#include "runtime/named_thread.hpp"
 
 namespace Veltrane {
 
@@ -32,37 +29,13 @@ void Run_Program(int& Argc, char**& Argv) {
 
 int Main_Procedure(int& Argc, char**& Argv,
                    const Counter_Demo::Internal::Count_Settings& Settings) {
-  std::exception_ptr failure;
-  try {
-    // An error up to the start of the worker is not handled here: it gets
-    // only the final report.
-    Counter_Demo::Counter_Monitor monitor;
-    const Counter_Demo::Monitor_Binding binding(monitor);
-    Counter_Demo::Global_Window = nullptr;
-    std::atomic<bool> worker_ended{false};
-    std::thread worker = Runtime::Named_Thread("counter", [&monitor, &Settings, &worker_ended] {
-      Counter(monitor, Settings);
-      worker_ended.store(true);
-    });
-    try {
-      Run_Program(Argc, Argv);
-    } catch (...) {
-      failure = std::current_exception();
-      Counter_Demo::Report_Error(failure);
-      monitor.Quit();
-      // When the main loop has ended through an error, the worker may be
-      // waiting in a synchronous request that only the router's timer can
-      // serve: joining now would wait forever. The main loop runs on until
-      // the worker has seen the quit request and ended.
-      Internal::Serve_Requests_Until([&worker_ended] { return worker_ended.load(); });
-    }
-    worker.join();
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-  if (!failure) return 0;
-  Counter_Demo::Report_Unhandled(failure);
-  return 1;
+  // When the main loop has ended through an error, the worker may be
+  // waiting in a synchronous request that only the router's timer can
+  // serve: joining it at once would wait forever. The main loop runs on
+  // until the worker has seen the quit request and ended.
+  static constexpr Counter_Demo::Internal::Program_Steps Steps{
+      Counter, Run_Program, Internal::Serve_Requests_Until};
+  return Counter_Demo::Run_Main_Procedure(Argc, Argv, Settings, Steps);
 }
 
 }  // namespace Veltrane

@@ -13,6 +13,7 @@
 #include "locked_demo/porlisk.hpp"
 #include "routed_demo/counter_window.hpp"
 #include "runtime/errors.hpp"
+#include "tests/routed_demo/main_procedure_run.hpp"
 
 namespace {
 
@@ -44,28 +45,12 @@ TEST(Porlisk_Main_Procedure, AnErrorInTheMainLoopEndsWithBothReportsAndStatusOne
   int phase = 0;
   Global_Window = nullptr;
   gdk_threads_add_timeout(2, Step, &phase);
-  int argc = 1;
-  char name[] = "porlisk";
-  char* args[] = {name, nullptr};
-  char** argv = args;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
-  const int status = Porlisk::Main_Procedure(argc, argv, Count_Settings{0, 1000, 1ms});
-  const auto took = std::chrono::steady_clock::now() - start;
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto run =
+      Tolvering_Test::Run_Captured(Porlisk::Main_Procedure, "porlisk", Count_Settings{0, 1000, 1ms});
   EXPECT_EQ(phase, 2);
-  EXPECT_EQ(status, 1);
-  EXPECT_LT(took, 20s);
-  EXPECT_EQ(out.rfind("Exception name: Program_Error\nMessage: injected\n"
-                      "Call stack traceback locations:\n0x",
-                      0),
-            0u)
-      << out;
-  ASSERT_GE(out.size(), 2u);
-  EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
-  EXPECT_EQ(err, "\nExecution terminated by unhandled exception\n" + out.substr(0, out.size() - 1));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LT(run.took, 20s);
+  ASSERT_NO_FATAL_FAILURE(Tolvering_Test::Expect_Both_Reports_Of_Injected_Error(run));
   // The lock is free again, and the window still there.
   gdk_threads_enter();
   gtk_object_destroy(GTK_OBJECT(Global_Window->Window));

@@ -146,14 +146,17 @@ TEST(Porlisk, QuitWhileTheWorkerWaitsForTheLockLetsItMakeItsChange) {
 
 // A stop, then Quit while the worker waits for the lock for its end-of-run
 // section: the window goes only after " Run " and sensitive.
+// The stop comes right after a value has been shown, while the worker is in
+// its step's wait: with a step of a few milliseconds it could instead be
+// waiting for the lock to show the next value, and would see the quit first.
 TEST(Porlisk, QuitWhileTheEndOfRunWaitsForTheLockLetsItFinish) {
-  Porlisk_Program program(Count_Settings{0, 1000, 5ms});
+  Porlisk_Program program(Count_Settings{0, 1000, 300ms});
   Window_Recorder recorder;
   program.Press_Run();
   ASSERT_TRUE(Wait_Until([&] { return Shown(program) >= 1; }));
   ASSERT_TRUE(program.Run_Main_With([&] {
     program.Press_Run_Locked();          // a stop
-    std::this_thread::sleep_for(100ms);  // the worker's step ends meanwhile
+    std::this_thread::sleep_for(600ms);  // the worker's step ends meanwhile
     program.Press_Quit_Locked();
   }));
   ASSERT_TRUE(recorder.Destroyed());

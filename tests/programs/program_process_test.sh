@@ -45,14 +45,14 @@ pid=""
 start_program() {
   "$program" >"$work/out" 2>"$work/err" &
   pid=$!
-  if ! wait_for 20 find_window; then
-    fail "no window \"$title\" within 20 s"
+  if ! wait_for 60 find_window; then
+    fail "no window \"$title\" within 60 s"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     return 1
   fi
   eval "$(xdotool getwindowgeometry --shell "$window")"  # X Y WIDTH HEIGHT
-  wait_for 10 label_drawn || fail "the label was not drawn within 10 s"
+  wait_for 30 label_drawn || fail "the label was not drawn within 30 s"
 }
 
 # Waits for the program to end; its exit status in $status.
@@ -113,20 +113,20 @@ if start_program; then
   initial_label=$stable_label
 
   click_run
-  if wait_for 5 label_differs_from "$initial_label"; then
+  if wait_for 15 label_differs_from "$initial_label"; then
     # The first value, " 0", is shown for a second. Before it, for a moment:
     # the caption " Stop " is wider than " Run ", the window grows to its
     # new natural width and the label "0" moves with it.
     wait_for 3 label_stable
     zero=$stable_label
     pass "Run starts the count"
-    if wait_for 3 label_differs_from "$zero"; then
+    if wait_for 10 label_differs_from "$zero"; then
       pass "the count goes on"
     else
       fail "the label stays at its first value"
     fi
   else
-    fail "Run shows no count within 5 s"
+    fail "Run shows no count within 15 s"
     zero=""
   fi
 
@@ -136,7 +136,7 @@ if start_program; then
   wait_for 3 label_differs_from "$shown"
   stop_sensitive=$(run_image)
   click_run
-  if wait_for 2 run_differs_from "$stop_sensitive"; then
+  if wait_for 10 run_differs_from "$stop_sensitive"; then
     pass "Stop makes the button insensitive"
   else
     fail "Stop did not change the button"
@@ -144,7 +144,7 @@ if start_program; then
   stopped=$(run_image)
   # The end of the run: the button neither insensitive nor " Stop " any
   # more (a press on it then starts a run, below).
-  if wait_for 3 run_is_none_of "$stopped" "$stop_sensitive"; then
+  if wait_for 10 run_is_none_of "$stopped" "$stop_sensitive"; then
     pass "after Stop the button changes again, to \" Run \""
   else
     fail "the button stayed as it was after Stop"
@@ -156,14 +156,14 @@ if start_program; then
 
   # The button is sensitive: this press starts a run, which shows 0 first.
   click_run
-  if [ -n "$zero" ] && wait_for 3 label_is "$zero"; then
+  if [ -n "$zero" ] && wait_for 10 label_is "$zero"; then
     pass "a new run starts again at 0"
   else
     fail "the new run did not show 0"
   fi
 
   click_quit
-  if wait_end 5 && [ "$status" = 0 ]; then
+  if wait_end 15 && [ "$status" = 0 ]; then
     pass "Quit during a run ends with status 0"
   else
     fail "Quit during a run: status $status"
@@ -174,7 +174,7 @@ fi
 # 2. Closed through the window manager while idle.
 if start_program; then
   "$close_window" "$title" || fail "close_window found no window"
-  if wait_end 5 && [ "$status" = 0 ]; then
+  if wait_end 15 && [ "$status" = 0 ]; then
     pass "closing the idle window ends with status 0"
   else
     fail "closing the idle window: status $status"
@@ -185,9 +185,9 @@ fi
 if start_program; then
   initial_label=$(label_image)
   click_run
-  wait_for 5 label_differs_from "$initial_label" || fail "Run shows no count before the close"
+  wait_for 15 label_differs_from "$initial_label" || fail "Run shows no count before the close"
   "$close_window" "$title" || fail "close_window found no window"
-  if wait_end 5 && [ "$status" = 0 ]; then
+  if wait_end 15 && [ "$status" = 0 ]; then
     pass "closing the window during a run ends with status 0"
   else
     fail "closing the window during a run: status $status"

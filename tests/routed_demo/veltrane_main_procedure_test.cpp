@@ -11,6 +11,7 @@
 #include "routed_demo/counter_window.hpp"
 #include "routed_demo/veltrane.hpp"
 #include "runtime/errors.hpp"
+#include "tests/routed_demo/main_procedure_run.hpp"
 
 namespace {
 
@@ -18,6 +19,7 @@ namespace Router = Gtk::Main::Router;
 using namespace std::chrono_literals;
 using Counter_Demo::Global_Window;
 using Counter_Demo::Internal::Count_Settings;
+using Tolvering_Test::Main_Procedure_Run;
 
 class Environment final : public testing::Environment {
  public:
@@ -47,16 +49,13 @@ gboolean Step(gpointer Data) {
   return FALSE;
 }
 
-int Run_Main_Procedure(Script& script) {
+Main_Procedure_Run Run_Main_Procedure(Script& script) {
   Global_Window = nullptr;
   const guint source = g_timeout_add(5, Step, &script);
-  int argc = 1;
-  char name[] = "veltrane";
-  char* args[] = {name, nullptr};
-  char** argv = args;
-  const int status = Veltrane::Main_Procedure(argc, argv, Count_Settings{0, 1000, 2ms});
+  const auto run =
+      Tolvering_Test::Run_Captured(Veltrane::Main_Procedure, "veltrane", Count_Settings{0, 1000, 2ms});
   if (script.phase != Script::Phase::Done) g_source_remove(source);
-  return status;
+  return run;
 }
 
 TEST(Veltrane_Main_Procedure, QuitDuringARunEndsWithStatusZeroAndNoReport) {
@@ -66,12 +65,10 @@ TEST(Veltrane_Main_Procedure, QuitDuringARunEndsWithStatusZeroAndNoReport) {
     gtk_button_clicked(Global_Window->Quit_Button);
     return true;
   };
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = Run_Main_Procedure(script);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(status, 0);
+  const auto run = Run_Main_Procedure(script);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
 }
 
 // After gtk_main has ended through an error, the worker's stored request can
@@ -85,23 +82,10 @@ TEST(Veltrane_Main_Procedure, AnErrorWithTheWorkerInARequestStillEndsWithBothRep
     Counter_Demo::Fail_Main_Loop(std::make_exception_ptr(Runtime::Program_Error("injected")));
     return true;
   };
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
-  const int status = Run_Main_Procedure(script);
-  const auto took = std::chrono::steady_clock::now() - start;
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 1);
-  EXPECT_LT(took, 20s);
-  EXPECT_EQ(out.rfind("Exception name: Program_Error\nMessage: injected\n"
-                      "Call stack traceback locations:\n0x",
-                      0),
-            0u)
-      << out;
-  ASSERT_GE(out.size(), 2u);
-  EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
-  EXPECT_EQ(err, "\nExecution terminated by unhandled exception\n" + out.substr(0, out.size() - 1));
+  const auto run = Run_Main_Procedure(script);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LT(run.took, 20s);
+  ASSERT_NO_FATAL_FAILURE(Tolvering_Test::Expect_Both_Reports_Of_Injected_Error(run));
   // The window was not destroyed on this path; the process would end here.
   gtk_object_destroy(GTK_OBJECT(Global_Window->Window));
 }

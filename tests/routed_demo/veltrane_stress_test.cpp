@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <algorithm>
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "routed_demo/veltrane.hpp"
 #include "tests/routed_demo/veltrane_harness.hpp"
+#include "tests/routed_demo/stress_rounds.hpp"
 #include "tests/routed_demo/window_recorder.hpp"
 #include "tests/support/main_loop.hpp"
 
@@ -30,12 +29,9 @@ class Environment final : public testing::Environment {
 };
 const auto* const Registered = testing::AddGlobalTestEnvironment(new Environment);
 
-constexpr int Rounds = 24;
-constexpr int Presses_Per_Round = 400;
-
-std::size_t Count_Of(const std::vector<std::string>& Texts, const std::string& Text) {
-  return static_cast<std::size_t>(std::count(Texts.begin(), Texts.end(), Text));
-}
+constexpr int Rounds = Tolvering_Test::Stress_Rounds;
+using Tolvering_Test::Count_Of;
+using Tolvering_Test::Presses_Per_Round;
 
 TEST(Veltrane_Stress, RandomPressesAgainstARunningWorker) {
   const unsigned seed = std::random_device{}();
@@ -44,33 +40,22 @@ TEST(Veltrane_Stress, RandomPressesAgainstARunningWorker) {
   int presses = 0;
   for (int round = 0; round < Rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const int last = std::uniform_int_distribution<int>(0, 8)(random);
-    const auto step = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1500)(random));
-    Veltrane_Program program(Count_Settings{0, last, step});
+    const auto plan = Tolvering_Test::Plan_Round(random, round);
+    Veltrane_Program program(plan.settings);
     Window_Recorder recorder;
-    // The start of the last run that the GUI thread asked for has not been
-    // shown yet: until then " Run " may be sensitive while Is_Running.
-    std::size_t stops_at_last_start = 0;
-    bool start_unshown = false;
-    const bool quit_midway = round % 2 == 1;
-    const int round_presses =
-        quit_midway ? std::uniform_int_distribution<int>(1, Presses_Per_Round)(random)
-                    : Presses_Per_Round;
+    Tolvering_Test::Start_Tracker start;
+    const bool quit_midway = plan.quit_midway;
+    const int round_presses = plan.presses;
 
     auto last_press = std::chrono::steady_clock::now();
     for (int press = 0; press < round_presses;) {
       // An insensitive button that never comes back is a stuck run.
       ASSERT_LT(std::chrono::steady_clock::now() - last_press, 30s) << "press " << press;
       // A random moment: some main-loop work, some time for the worker.
-      const int iterations = std::uniform_int_distribution<int>(0, 4)(random);
-      for (int i = 0; i < iterations; ++i) g_main_context_iteration(nullptr, FALSE);
-      if (std::uniform_int_distribution<int>(0, 3)(random) == 0) {
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(random)));
-      }
+      Tolvering_Test::Random_Moment(random, 4);
       const std::size_t stops = Count_Of(recorder.Captions(), " Stop ");
-      if (start_unshown && stops > stops_at_last_start) start_unshown = false;
-      if (program.Caption() == " Run " && program.Run_Sensitive() && !start_unshown) {
+      start.Seen(stops);
+      if (program.Caption() == " Run " && program.Run_Sensitive() && !start.Unshown()) {
         ASSERT_FALSE(program.Monitor().Check_If_Running()) << "press " << press;
       }
       if (!program.Run_Sensitive()) continue;  // no press reaches it
@@ -79,8 +64,7 @@ TEST(Veltrane_Stress, RandomPressesAgainstARunningWorker) {
       ++presses;
       last_press = std::chrono::steady_clock::now();
       if (program.Run_Sensitive()) {  // it was a start
-        start_unshown = true;
-        stops_at_last_start = stops;
+        start.Started(stops);
       }
     }
 

@@ -1,0 +1,33 @@
+// The course of both programs' worker thread `Counter` through the monitor:
+// wait for a start, count with the checks of each step, end the run, until
+// a quit request; the programs pass in how they change the window.
+// The worker's own thread only.
+#pragma once
+
+#include "routed_demo/counter_monitor.hpp"
+#include "routed_demo/counter_program.hpp"
+
+namespace Counter_Demo {
+
+namespace Internal {
+
+// How a program's worker changes the window. An error raised by one ends
+// the worker without a report.
+struct Counter_Changes {
+  // " Stop " on the Run button: a run has started.
+  void (*Show_Start)();
+  // The count I on the counter label.
+  void (*Show_Count)(int I);
+  // The end of a run: must call Monitor.Finished, in whatever order with
+  // its changes the program's Run handler needs.
+  void (*Show_End_Of_Run)(Counter_Monitor& Monitor);
+};
+
+}  // namespace Internal
+
+// Runs until the worker has seen a quit request, and calls Monitor.Finished
+// before it ends on every path, errors of Changes included.
+void Run_Counter(Counter_Monitor& Monitor, const Internal::Count_Settings& Settings,
+                 const Internal::Counter_Changes& Changes) noexcept;
+
+}  // namespace Counter_Demo

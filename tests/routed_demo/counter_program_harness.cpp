@@ -1,0 +1,59 @@
+#include "tests/routed_demo/counter_program_harness.hpp"
+
+#include "runtime/named_thread.hpp"
+
+namespace Tolvering_Test {
+
+void Counter_Program_Parts::Show_Window() {
+  Counter_Demo::Init_GUI();
+  record_ = Counter_Demo::Global_Window;
+  window_ = GTK_WIDGET(record_->Window);
+  g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+}
+
+void Counter_Program_Parts::Start_Worker(Counter_Demo::Internal::Counter_Body* Counter) {
+  worker_ = Runtime::Named_Thread("counter", [this, Counter] {
+    Counter(monitor_, settings_);
+    worker_ended_.store(true);
+  });
+}
+
+void Counter_Program_Parts::Destroy_Window() {
+  if (window_ == nullptr) return;
+  g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  gtk_object_destroy(GTK_OBJECT(window_));
+}
+
+void Counter_Program_Parts::Deliver_Close() {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(window_->window));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+bool Run_Main_With(const std::function<void()>& Action, const Main_Loop_Sources& Sources) {
+  struct Run {
+    const std::function<void()>* action;
+    bool timed_out = false;
+  } run{&Action};
+  const guint idle = Sources.Add_Idle(
+      [](gpointer data) -> gboolean {
+        (*static_cast<Run*>(data)->action)();
+        return FALSE;
+      },
+      &run);
+  static_cast<void>(idle);
+  const guint bound = Sources.Add_Timeout(
+      60000,
+      [](gpointer data) -> gboolean {
+        static_cast<Run*>(data)->timed_out = true;
+        gtk_main_quit();
+        return FALSE;
+      },
+      &run);
+  gtk_main();
+  if (!run.timed_out) g_source_remove(bound);
+  return !run.timed_out;
+}
+
+}  // namespace Tolvering_Test
