@@ -26,23 +26,13 @@ class Token_Monitor final : private Runtime::Monitor {
   Token_Monitor()
       : Take_Entry(
             *this, [this] { return Tokens > 0; },
-            [this](Taker& taker) -> Runtime::Entry<Taker>* {
-              --Tokens;
-              taker.served = true;
-              Order.push_back(taker.id);
-              return nullptr;
-            }),
+            [this](Taker& taker) { return Take_Token(taker); }),
         Gated_Entry(
             *this, [this] { return Tokens > 0; },
             [this](Taker&) -> Runtime::Entry<Taker>* { return &Gate_Entry; }),
         Gate_Entry(
             *this, [this] { return Gate_Open; },
-            [this](Taker& taker) -> Runtime::Entry<Taker>* {
-              --Tokens;
-              taker.served = true;
-              Order.push_back(taker.id);
-              return nullptr;
-            }),
+            [this](Taker& taker) { return Take_Token(taker); }),
         Failing_Entry(
             *this, [this] { return Fail_Now; },
             [this](Taker&) -> Runtime::Entry<Taker>* {
@@ -100,6 +90,14 @@ class Token_Monitor final : private Runtime::Monitor {
   }
 
  private:
+  // The body of both taking entries; holds the mutex.
+  Runtime::Entry<Taker>* Take_Token(Taker& taker) {
+    --Tokens;
+    taker.served = true;
+    Order.push_back(taker.id);
+    return nullptr;
+  }
+
   int Tokens = 0;            // guarded
   bool Gate_Open = false;    // guarded
   bool Fail_Now = false;     // guarded
