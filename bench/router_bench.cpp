@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "router/gateway.hpp"
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "router/router_state.hpp"
 
 namespace {

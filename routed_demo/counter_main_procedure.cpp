@@ -6,7 +6,7 @@
 
 #include "routed_demo/counter_monitor.hpp"
 #include "routed_demo/counter_window.hpp"
-#include "runtime/named_thread.hpp"
+#include "tolvering/runtime/named_thread.hpp"
 
 namespace Counter_Demo {
 

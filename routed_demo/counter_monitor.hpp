@@ -21,7 +21,7 @@
 
 #include <cstddef>
 
-#include "runtime/monitor.hpp"
+#include "tolvering/runtime/monitor.hpp"
 
 namespace Counter_Demo {
 

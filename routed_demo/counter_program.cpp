@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "runtime/errors.hpp"
-#include "runtime/exception_information.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/runtime/exception_information.hpp"
 
 namespace Counter_Demo {
 namespace {

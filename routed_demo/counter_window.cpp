@@ -7,7 +7,7 @@
 
 #include "routed_demo/counter_program.hpp"
 #include "routed_demo/counter_translation.hpp"
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Counter_Demo {
 

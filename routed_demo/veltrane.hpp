@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "routed_demo/counter_monitor.hpp"
 #include "routed_demo/counter_program.hpp"
 

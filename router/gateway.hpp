@@ -20,8 +20,8 @@
 #include <cstddef>
 #include <exception>
 
-#include "router/gtk_main_router.hpp"
-#include "runtime/monitor.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
+#include "tolvering/runtime/monitor.hpp"
 
 namespace Gtk::Main::Router {
 

@@ -1,5 +1,5 @@
 // Init, Request and the polling timer.
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -11,8 +11,8 @@
 #include "router/gateway.hpp"
 #include "router/router_state.hpp"
 #include "router/timer_interval.hpp"
-#include "runtime/exception_information.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/runtime/exception_information.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 
 namespace Gtk::Main::Router {
 namespace {

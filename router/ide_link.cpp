@@ -10,11 +10,11 @@
 #include "router/dialog_owners.hpp"
 #include "router/prompt_reader.hpp"
 #include "router/router_state.hpp"
-#include "runtime/errors.hpp"
-#include "runtime/exception_information.hpp"
-#include "runtime/named_thread.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/runtime/exception_information.hpp"
+#include "tolvering/runtime/named_thread.hpp"
 #include "runtime/tcp_socket.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 
 namespace Gtk::Main::Router::Internal {
 

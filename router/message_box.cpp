@@ -1,11 +1,11 @@
 // Say and its service on the GUI thread.
-#include "router/message_box.hpp"
+#include "tolvering/router/message_box.hpp"
 
 #include <string>
 #include <utility>
 
 #include "router/dialog_owners.hpp"
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 
 namespace Gtk::Main::Router {
 namespace {

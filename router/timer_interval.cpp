@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Gtk::Main::Router::Internal {
 

@@ -1,13 +1,13 @@
 // The public forms of Trace: a trace is a synchronous routed request.
-#include "router/trace.hpp"
+#include "tolvering/router/trace.hpp"
 
 #include <climits>
 #include <string>
 
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "router/trace_window.hpp"
-#include "runtime/errors.hpp"
-#include "runtime/exception_information.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/runtime/exception_information.hpp"
 
 namespace Gtk::Main::Router {
 namespace {

@@ -1,7 +1,7 @@
 // The clipboard-address and traceback-line parsers.
 #include "router/trace_parsers.hpp"
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Gtk::Main::Router::Internal {
 namespace {

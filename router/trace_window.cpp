@@ -23,11 +23,11 @@
 
 #include "router/ide_link.hpp"
 #include "router/router_state.hpp"
-#include "router/trace.hpp"
+#include "tolvering/router/trace.hpp"
 #include "router/trace_parsers.hpp"
-#include "runtime/exception_information.hpp"
-#include "runtime/symbolic_traceback.hpp"
-#include "toolkit_extensions/gdk_color_ihls.hpp"
+#include "tolvering/runtime/exception_information.hpp"
+#include "tolvering/runtime/symbolic_traceback.hpp"
+#include "tolvering/toolkit_extensions/gdk_color_ihls.hpp"
 
 namespace Gtk::Main::Router::Internal {
 namespace {

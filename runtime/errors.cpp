@@ -1,4 +1,4 @@
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 #include <execinfo.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/exception_information.hpp"
+#include "tolvering/runtime/exception_information.hpp"
 
 #include <cxxabi.h>
 
@@ -8,7 +8,7 @@
 #include <span>
 #include <typeinfo>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/monitor.hpp"
+#include "tolvering/runtime/monitor.hpp"
 
 namespace Runtime {
 namespace Monitor_Detail {

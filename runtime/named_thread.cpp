@@ -1,4 +1,4 @@
-#include "runtime/named_thread.hpp"
+#include "tolvering/runtime/named_thread.hpp"
 
 #include <pthread.h>
 

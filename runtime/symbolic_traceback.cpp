@@ -1,4 +1,4 @@
-#include "runtime/symbolic_traceback.hpp"
+#include "tolvering/runtime/symbolic_traceback.hpp"
 
 #include <cxxabi.h>
 #include <dwarf.h>

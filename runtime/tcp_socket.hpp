@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Runtime {
 

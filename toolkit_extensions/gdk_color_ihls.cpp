@@ -1,9 +1,9 @@
-#include "toolkit_extensions/gdk_color_ihls.hpp"
+#include "tolvering/toolkit_extensions/gdk_color_ihls.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Gdk::Color::IHLS {
 namespace {

@@ -2,7 +2,7 @@
 // each definition weak binding in the object file, so that any strong
 // definition of the name in the same link replaces it.
 
-#include "toolkit_extensions/glib_wrappers.hpp"
+#include "tolvering/toolkit_extensions/glib_wrappers.hpp"
 
 namespace Glib::Wrappers {
 

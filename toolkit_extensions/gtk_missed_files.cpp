@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/errors.hpp"
-#include "toolkit_extensions/glib_wrappers.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/toolkit_extensions/glib_wrappers.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 
 namespace Gtk::Missed {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <type_traits>
 
-#include "runtime/errors.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Gtk::Missed {

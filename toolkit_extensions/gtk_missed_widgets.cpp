@@ -2,8 +2,8 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/errors.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Gtk::Missed {

@@ -25,7 +25,7 @@ for entry in "${targets[@]}"; do
   ${CXX_FUZZ:-clang++} -std=c++20 -O1 -g -fno-omit-frame-pointer \
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wold-style-cast -Werror \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$top" "$top/tests/fuzz/$target.cpp" "${source_paths[@]}" \
+    -I"$top" -I"$top/include" "$top/tests/fuzz/$target.cpp" "${source_paths[@]}" \
     -o "$work/$target/$target"
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$work/$target/$target" \

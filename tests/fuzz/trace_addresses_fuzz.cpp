@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "router/trace_parsers.hpp"
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "locked_demo/porlisk.hpp"
 #include "routed_demo/counter_window.hpp"
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 #include "tests/routed_demo/main_procedure_run.hpp"
 
 namespace {

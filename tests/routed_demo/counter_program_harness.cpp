@@ -1,6 +1,6 @@
 #include "tests/routed_demo/counter_program_harness.hpp"
 
-#include "runtime/named_thread.hpp"
+#include "tolvering/runtime/named_thread.hpp"
 
 namespace Tolvering_Test {
 

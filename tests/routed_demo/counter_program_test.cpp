@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "runtime/errors.hpp"
-#include "runtime/exception_information.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/runtime/exception_information.hpp"
 
 namespace {
 

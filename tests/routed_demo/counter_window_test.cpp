@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 #include "tests/routed_demo/test_catalogue.hpp"
 #include "tests/support/main_loop.hpp"
 

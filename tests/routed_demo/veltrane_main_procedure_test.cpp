@@ -10,7 +10,7 @@
 #include "router/gateway.hpp"
 #include "routed_demo/counter_window.hpp"
 #include "routed_demo/veltrane.hpp"
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 #include "tests/routed_demo/main_procedure_run.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <utility>
 
-#include "router/gtk_main_router.hpp"
-#include "runtime/errors.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
+#include "tolvering/runtime/errors.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Tolvering_Test {

@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "router/ide_link.hpp"
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 #include "runtime/tcp_socket.hpp"
 #include "tests/router/dialog_driver.hpp"
 #include "tests/router/fake_ide_server.hpp"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "router/gateway.hpp"
-#include "router/gtk_main_router.hpp"
-#include "router/message_box.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
+#include "tolvering/router/message_box.hpp"
 #include "tests/router/dialog_driver.hpp"
 #include "tests/support/main_loop.hpp"
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <thread>
 
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "tests/support/main_loop.hpp"
 
 // GCC cannot see that these replacements pair malloc with free.

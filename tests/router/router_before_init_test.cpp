@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "router/gateway.hpp"
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 
 namespace {
 

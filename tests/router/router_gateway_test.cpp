@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "router/gateway.hpp"
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "router/router_state.hpp"
 #include "tests/support/main_loop.hpp"
 

@@ -1,7 +1,7 @@
 // An Init whose period does not fit: Constraint_Error, the thread recorded
 // all the same, and no timer installed, then or by a later Init.
 #include <gtest/gtest.h>
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "router/router_state.hpp"
 #include "tests/router/timer_spy.hpp"
 

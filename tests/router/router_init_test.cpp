@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "router/router_state.hpp"
 #include "router/timer_interval.hpp"
 #include "tests/router/timer_spy.hpp"

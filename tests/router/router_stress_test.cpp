@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "router/trace_parsers.hpp"
-#include "runtime/errors.hpp"
-#include "runtime/symbolic_traceback.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/runtime/symbolic_traceback.hpp"
 
 namespace {
 

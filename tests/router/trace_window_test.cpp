@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "router/gateway.hpp"
-#include "router/gtk_main_router.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "router/ide_link.hpp"
-#include "router/trace.hpp"
+#include "tolvering/router/trace.hpp"
 #include "router/trace_window.hpp"
-#include "runtime/errors.hpp"
-#include "runtime/exception_information.hpp"
-#include "runtime/symbolic_traceback.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/runtime/exception_information.hpp"
+#include "tolvering/runtime/symbolic_traceback.hpp"
 #include "tests/router/dialog_driver.hpp"
 #include "tests/router/fake_ide_server.hpp"
 #include "tests/support/main_loop.hpp"
-#include "toolkit_extensions/gdk_color_ihls.hpp"
+#include "tolvering/toolkit_extensions/gdk_color_ihls.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // The exception information text, for our errors and for any other
 // exception that reaches it.
-#include "runtime/exception_information.hpp"
+#include "tolvering/runtime/exception_information.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The monitor building block: the serving rule, arrival order per entry,
 // requeue and the hand-over of a body's exception to its caller.
-#include "runtime/monitor.hpp"
+#include "tolvering/runtime/monitor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 #include "tests/support/wait.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The symbolic traceback: names, files and lines checked against addr2line
 // for addresses of this (position-independent) test binary, the fallback
 // lines, the form the trace window parses, and the missing executable.
-#include "runtime/symbolic_traceback.hpp"
+#include "tolvering/runtime/symbolic_traceback.hpp"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 // ---------------------------------------------------------------------------
 // Code whose addresses the tests resolve. Every call below is followed by a

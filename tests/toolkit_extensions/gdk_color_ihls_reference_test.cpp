@@ -9,7 +9,7 @@
 // boundary that the float error bound straddles it; everywhere else they
 // must agree exactly. The bounds used (derived at each constant below) are
 // checked as well.
-#include "toolkit_extensions/gdk_color_ihls.hpp"
+#include "tolvering/toolkit_extensions/gdk_color_ihls.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The IHLS colour model: the documented colours and limits, as tables.
-#include "toolkit_extensions/gdk_color_ihls.hpp"
+#include "tolvering/toolkit_extensions/gdk_color_ihls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Gdk::Color::IHLS {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "toolkit_extensions/glib_wrappers.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/toolkit_extensions/glib_wrappers.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 
 namespace {
 

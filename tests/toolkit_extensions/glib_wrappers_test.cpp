@@ -1,6 +1,6 @@
 // The UTF-8 fallbacks answer exactly what the plain-named GLib functions
 // answer and pass every argument through, null output locations included.
-#include "toolkit_extensions/glib_wrappers.hpp"
+#include "tolvering/toolkit_extensions/glib_wrappers.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

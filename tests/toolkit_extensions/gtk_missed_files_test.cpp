@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 
 namespace {
 

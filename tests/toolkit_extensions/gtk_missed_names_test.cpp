@@ -4,8 +4,8 @@
 // initialises the toolkit.
 #include <gtest/gtest.h>
 
-#include "runtime/errors.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/runtime/errors.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 
 namespace {
 

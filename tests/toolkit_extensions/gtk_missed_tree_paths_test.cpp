@@ -7,9 +7,9 @@
 #include <array>
 #include <string>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 #include "tests/support/main_loop.hpp"
-#include "toolkit_extensions/gtk_missed.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <memory>
 #include <utility>
 
-#include "runtime/errors.hpp"
+#include "tolvering/runtime/errors.hpp"
 
 namespace Gtk::Main::Router {
 
