@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs the test suite headless under
 # Xvfb. --sanitize=address runs the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; --sanitize=thread runs the threaded tests
-# under ThreadSanitizer.
+# under ThreadSanitizer; --compiler=clang builds and runs it with clang.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-dependencies.sh"

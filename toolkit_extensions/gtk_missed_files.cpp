@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,16 +71,16 @@ std::string Copy_Of(const gchar* Text, const char* Function) {
 }
 
 // The Use_Error of a name without a root, its message the place of the
-// call: this source file's name, a colon and the line.
-[[noreturn]] void Raise_No_Root(
-    std::source_location Where = std::source_location::current()) {
-  std::string_view File = Where.file_name();
+// call: this source file's name, a colon and the line. The builtins stand
+// in for std::source_location, which clang 14 lacks with libstdc++ 12.
+[[noreturn]] void Raise_No_Root(const char* file_name = __builtin_FILE(),
+                                int line = __builtin_LINE()) {
+  std::string_view File = file_name;
   if (const auto Slash = File.find_last_of('/');
       Slash != std::string_view::npos) {
     File.remove_prefix(Slash + 1);
   }
-  throw Runtime::Use_Error(std::string(File) + ":" +
-                           std::to_string(Where.line()));
+  throw Runtime::Use_Error(std::string(File) + ":" + std::to_string(line));
 }
 
 std::string Join(std::initializer_list<const std::string*> Parts) {
