@@ -39,8 +39,12 @@ void Raise_Main_Loop_Failure() {
   if (Kept_Failure) std::rethrow_exception(std::exchange(Kept_Failure, nullptr));
 }
 
+// Appends rather than `" " + std::to_string(I)`, on which GCC 12 at -O3
+// warns of an overlapping copy inside std::string that cannot happen.
 std::string Count_Image(int I) {
-  return I < 0 ? std::to_string(I) : " " + std::to_string(I);
+  std::string image = I < 0 ? std::string() : std::string(" ");
+  image += std::to_string(I);
+  return image;
 }
 
 // The reports are written on the way out of the program: a failure to
