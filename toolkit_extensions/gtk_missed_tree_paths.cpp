@@ -242,14 +242,22 @@ GdkRectangle Get_Background_Area(GtkTreeView* Tree_View, GtkTreePath* Path,
 }
 
 // The first word of the value's data is its pointer for both the pointer
-// and the object types; the type itself is not looked at.
+// and the object types, whose pointers are read alike. A value of another
+// fundamental type holds no pointer there, or one to something that is no
+// instance (an integer, a string, a boxed record): checking that as an
+// object would dereference it, so such a value is refused before its data
+// is read.
 GtkTreeViewColumn* Get_Column(const GValue& Value) {
-  const gpointer Held = Value.data[0].v_pointer;
-  if (Held == nullptr) return nullptr;
-  if (!GTK_IS_TREE_VIEW_COLUMN(Held)) {
+  const GType fundamental = G_TYPE_FUNDAMENTAL(G_VALUE_TYPE(&Value));
+  if (fundamental != G_TYPE_POINTER && fundamental != G_TYPE_OBJECT) {
+    throw Runtime::Constraint_Error("Get_Column: the value is of neither pointer nor object type");
+  }
+  const gpointer held = Value.data[0].v_pointer;
+  if (held == nullptr) return nullptr;
+  if (!GTK_IS_TREE_VIEW_COLUMN(held)) {
     throw Runtime::Constraint_Error("Get_Column: the value holds no tree-view column");
   }
-  return static_cast<GtkTreeViewColumn*>(Held);
+  return static_cast<GtkTreeViewColumn*>(held);
 }
 
 gint Get_Column_No(GtkTreeView* Tree_View, GtkTreeViewColumn* Column) {

@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tolvering/runtime/errors.hpp"
 #include "tests/support/main_loop.hpp"
@@ -285,33 +287,95 @@ TEST_F(Tree_View, GetColumnNoFindsTheViewsOwnColumnsOnly) {
   EXPECT_THROW(Missed::Get_Column_No(nullptr, columns_[0]), Runtime::Constraint_Error);
 }
 
-// Owns what a GValue holds.
+// Owns what a GValue holds; G_TYPE_INVALID leaves the value unset.
 struct Value_Holder {
-  explicit Value_Holder(GType Type) { g_value_init(&Value, Type); }
+  explicit Value_Holder(GType type) {
+    if (type != G_TYPE_INVALID) g_value_init(&value, type);
+  }
   Value_Holder(const Value_Holder&) = delete;
   Value_Holder& operator=(const Value_Holder&) = delete;
-  ~Value_Holder() { g_value_unset(&Value); }
-  GValue Value = G_VALUE_INIT;
+  ~Value_Holder() {
+    if (G_IS_VALUE(&value)) g_value_unset(&value);
+  }
+  GValue value = G_VALUE_INIT;
 };
 
-TEST_F(Tree_View, GetColumnReadsThePointerWhateverTheValuesType) {
-  Value_Holder Null_Pointer(G_TYPE_POINTER);
-  EXPECT_EQ(Missed::Get_Column(Null_Pointer.Value), nullptr);
-
-  Value_Holder Null_Object(GTK_TYPE_TREE_VIEW_COLUMN);
-  EXPECT_EQ(Missed::Get_Column(Null_Object.Value), nullptr);
-
-  Value_Holder Pointer(G_TYPE_POINTER);
-  g_value_set_pointer(&Pointer.Value, columns_[1]);
-  EXPECT_EQ(Missed::Get_Column(Pointer.Value), columns_[1]);
-
-  Value_Holder Object(GTK_TYPE_TREE_VIEW_COLUMN);
-  g_value_set_object(&Object.Value, columns_[0]);
-  EXPECT_EQ(Missed::Get_Column(Object.Value), columns_[0]);
-
-  Value_Holder Not_A_Column(G_TYPE_OBJECT);
-  g_value_set_object(&Not_A_Column.Value, Model());
-  EXPECT_THROW(Missed::Get_Column(Not_A_Column.Value), Runtime::Constraint_Error);
+// Fault: a value of integer type was read as an object pointer and the
+// process died; only the pointer and the object types hold a column.
+TEST_F(Tree_View, GetColumnTakesPointersAndObjectsAndRefusesEveryOtherType) {
+  enum class Answer { Null, First_Column, Raises };
+  struct Case {
+    GType type;
+    std::function<void(GValue&)> set;  // what the value holds; null leaves it zero
+    Answer expected;
+  };
+  // Integers that would pass for addresses, so that reading any of them as
+  // an object pointer would crash rather than go unnoticed.
+  const std::vector<Case> cases = {
+      {G_TYPE_POINTER, nullptr, Answer::Null},
+      {G_TYPE_POINTER, [this](GValue& v) { g_value_set_pointer(&v, columns_[0]); },
+       Answer::First_Column},
+      {G_TYPE_POINTER, [this](GValue& v) { g_value_set_pointer(&v, Model()); }, Answer::Raises},
+      {G_TYPE_OBJECT, nullptr, Answer::Null},
+      {G_TYPE_OBJECT, [this](GValue& v) { g_value_set_object(&v, columns_[0]); },
+       Answer::First_Column},
+      {G_TYPE_OBJECT, [this](GValue& v) { g_value_set_object(&v, Model()); }, Answer::Raises},
+      {GTK_TYPE_TREE_VIEW_COLUMN, nullptr, Answer::Null},
+      {GTK_TYPE_TREE_VIEW_COLUMN, [this](GValue& v) { g_value_set_object(&v, columns_[0]); },
+       Answer::First_Column},
+      {G_TYPE_INVALID, nullptr, Answer::Raises},  // a value never initialised
+      {G_TYPE_CHAR, [](GValue& v) { g_value_set_schar(&v, 'c'); }, Answer::Raises},
+      {G_TYPE_UCHAR, [](GValue& v) { g_value_set_uchar(&v, 200); }, Answer::Raises},
+      {G_TYPE_BOOLEAN, [](GValue& v) { g_value_set_boolean(&v, TRUE); }, Answer::Raises},
+      {G_TYPE_INT, nullptr, Answer::Raises},  // zero is no null pointer either
+      {G_TYPE_INT, [](GValue& v) { g_value_set_int(&v, 0x1000); }, Answer::Raises},
+      {G_TYPE_UINT, [](GValue& v) { g_value_set_uint(&v, 0x1000); }, Answer::Raises},
+      {G_TYPE_LONG, [](GValue& v) { g_value_set_long(&v, 0x1000); }, Answer::Raises},
+      {G_TYPE_ULONG, [](GValue& v) { g_value_set_ulong(&v, 0x1000); }, Answer::Raises},
+      {G_TYPE_INT64, [](GValue& v) { g_value_set_int64(&v, 0x1000); }, Answer::Raises},
+      {G_TYPE_UINT64, [](GValue& v) { g_value_set_uint64(&v, 0x1000); }, Answer::Raises},
+      {GTK_TYPE_SORT_TYPE, [](GValue& v) { g_value_set_enum(&v, GTK_SORT_DESCENDING); },
+       Answer::Raises},
+      {GTK_TYPE_ATTACH_OPTIONS, [](GValue& v) { g_value_set_flags(&v, GTK_FILL); },
+       Answer::Raises},
+      {G_TYPE_FLOAT, [](GValue& v) { g_value_set_float(&v, 1.5F); }, Answer::Raises},
+      {G_TYPE_DOUBLE, [](GValue& v) { g_value_set_double(&v, 1.5); }, Answer::Raises},
+      {G_TYPE_STRING, [](GValue& v) { g_value_set_string(&v, "column"); }, Answer::Raises},
+      {GDK_TYPE_RECTANGLE,
+       [](GValue& v) {
+         const GdkRectangle area{1, 2, 3, 4};
+         g_value_set_boxed(&v, &area);
+       },
+       Answer::Raises},
+      {G_TYPE_PARAM,
+       [](GValue& v) {
+         GParamSpec* const spec = g_param_spec_int("n", "n", "n", 0, 9, 0, G_PARAM_READWRITE);
+         g_value_set_param(&v, g_param_spec_ref_sink(spec));
+         g_param_spec_unref(spec);
+       },
+       Answer::Raises},
+      {G_TYPE_VARIANT, [](GValue& v) { g_value_set_variant(&v, g_variant_new_int32(7)); },
+       Answer::Raises},
+      // An interface value holds an object, yet is not one of the two.
+      {GTK_TYPE_CELL_LAYOUT, [this](GValue& v) { g_value_set_object(&v, columns_[0]); },
+       Answer::Raises},
+  };
+  for (const Case& c : cases) {
+    Value_Holder holder(c.type);
+    if (c.set) c.set(holder.value);
+    const std::string name = c.type == G_TYPE_INVALID ? "unset" : g_type_name(c.type);
+    switch (c.expected) {
+      case Answer::Null:
+        EXPECT_EQ(Missed::Get_Column(holder.value), nullptr) << name;
+        break;
+      case Answer::First_Column:
+        EXPECT_EQ(Missed::Get_Column(holder.value), columns_[0]) << name;
+        break;
+      case Answer::Raises:
+        EXPECT_THROW(Missed::Get_Column(holder.value), Runtime::Constraint_Error) << name;
+        break;
+    }
+  }
 }
 
 TEST_F(Tree_View, VisibleRangeIsEmptyBeforeAndTheShownRowsAfterRealization) {

@@ -107,9 +107,10 @@ gint Get_Row_No(GtkTreeModel* Model, const GtkTreeIter& Iter);
 GdkRectangle Get_Background_Area(GtkTreeView* Tree_View, GtkTreePath* Path,
                                  GtkTreeViewColumn* Column);
 
-// The tree-view column whose pointer `Value` holds, whatever the value's
-// type (pointer or object); null for a null pointer. Throws
-// Runtime::Constraint_Error when the object is not a tree-view column.
+// The tree-view column whose pointer `Value` holds, a value of pointer or
+// of object type; null for a null pointer. Throws Runtime::Constraint_Error
+// for a value of any other fundamental type (an integer, a string, an
+// interface, an unset value) and when the object is not a tree-view column.
 GtkTreeViewColumn* Get_Column(const GValue& Value);
 
 // The 0-based position of `Column` in `Tree_View`, -1 when the view does
