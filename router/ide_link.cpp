@@ -1,15 +1,18 @@
-// The IDE link: the connection dialog with its connecting thread, the edit
-// command and the exchange with GPS.
+// The IDE link: the connection dialog with its connecting thread, the
+// command that a menu item carries, and the exchange with GPS.
 #include "router/ide_link.hpp"
 
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "router/dialog_owners.hpp"
 #include "router/prompt_reader.hpp"
 #include "router/router_state.hpp"
+#include "router/trace_parsers.hpp"
 #include "tolvering/runtime/errors.hpp"
 #include "tolvering/runtime/exception_information.hpp"
 #include "tolvering/runtime/named_thread.hpp"
@@ -18,27 +21,38 @@
 
 namespace Gtk::Main::Router::Internal {
 
-std::string Command;
-
 namespace {
 
-constexpr std::string_view Edit_Prefix = "Editor.edit ";
 constexpr std::string_view Loopback_Name = "localhost";
 constexpr guint Connect_Poll_Interval_Ms = 50;
+constexpr const char* Command_Key = "tolvering-go-to-command";
 
-// The link, GUI thread only. Channel is open exactly while Connected.
-bool Connected = false;
-Runtime::Tcp_Socket Channel;
-std::chrono::milliseconds Reply_Timeout{std::chrono::seconds(10)};
+// ---- The link's state -------------------------------------------------------
+//
+// Owned by the GUI thread: the menu handler, Connect, the exchange and the
+// test hooks all run there. The connecting thread never touches it; it
+// works on its own Attempt, whose socket moves in here only after the
+// thread has been joined.
+//
+//   not connected (Channel empty) -- an attempt succeeds --> connected
+//   connected (Channel open) -- a failed exchange, Reset_Link --> not connected
+struct Link_State {
+  // The connection to GPS; its empty state is "not connected".
+  Runtime::Tcp_Socket Channel;
+  // The bound of each send and of each wait for the prompt.
+  std::chrono::milliseconds reply_timeout{std::chrono::seconds(10)};
+};
 
-GtkDialog* As_Dialog(GtkWidget* Widget) {
-  return G_TYPE_CHECK_INSTANCE_CAST(Widget, GTK_TYPE_DIALOG, GtkDialog);
+Link_State Link;
+
+GtkDialog* As_Dialog(GtkWidget* widget) {
+  return G_TYPE_CHECK_INSTANCE_CAST(widget, GTK_TYPE_DIALOG, GtkDialog);
 }
 
 // A widget known until it is finalized or forgotten, whichever comes first.
 class Weak_Widget {
  public:
-  explicit Weak_Widget(GtkWidget* Widget) : widget_(Widget) {
+  explicit Weak_Widget(GtkWidget* widget) : widget_(widget) {
     g_object_add_weak_pointer(G_OBJECT(widget_), Slot());
   }
   Weak_Widget(const Weak_Widget&) = delete;
@@ -60,7 +74,7 @@ class Weak_Widget {
 // A main-loop timer that is removed when its owner goes.
 class Timer_Owner {
  public:
-  explicit Timer_Owner(guint Id) noexcept : id_(Id) {}
+  explicit Timer_Owner(guint id) noexcept : id_(id) {}
   Timer_Owner(const Timer_Owner&) = delete;
   Timer_Owner& operator=(const Timer_Owner&) = delete;
   ~Timer_Owner() { Remove(); }
@@ -76,42 +90,43 @@ class Timer_Owner {
 
 // One connection attempt, on the stack of Connect.
 //
-// Hand-over: until Done is set, Message and Socket belong to the connecting
-// thread; it sets Done (release) as its last action, and the GUI thread
-// touches them only after it has seen Done (acquire) or joined the thread.
-// Abort is the one thing the GUI thread uses while the thread runs.
+// Hand-over: until done is set, message and socket belong to the connecting
+// thread; it sets done (release) as its last action, and the GUI thread
+// touches them only after it has seen done (acquire) or joined the thread.
+// abort is the one thing the GUI thread uses while the thread runs.
 struct Attempt {
-  explicit Attempt(int Port_Value) : Port(Port_Value) {}
+  explicit Attempt(int port_value) : port(port_value) {}
 
-  const int Port;
-  std::string Message;  // empty after the thread has ended: success
-  Runtime::Tcp_Socket Socket;
-  Runtime::Abort_Signal Abort;
-  std::atomic<bool> Done{false};
-  GtkWidget* Dialog = nullptr;  // GUI thread only
+  const int port;
+  std::string message;  // empty after the thread has ended: success
+  Runtime::Tcp_Socket socket;
+  Runtime::Abort_Signal abort;
+  std::atomic<bool> done{false};
+  GtkWidget* dialog = nullptr;  // GUI thread only
 };
 
-std::string Port_Image(int Port) { return std::to_string(Port); }
+std::string Port_Image(int port) { return std::to_string(port); }
 
 // The connecting thread's body: never raises, touches no widget.
-void Connect_To_GPS(Attempt& This) noexcept {
+void Connect_To_GPS(Attempt& attempt) noexcept {
   try {
     try {
-      This.Socket = Runtime::Tcp_Socket::Create_Stream();
+      attempt.socket = Runtime::Tcp_Socket::Create_Stream();
       const Runtime::Inet_Address address = Runtime::Resolve_IPv4(std::string(Loopback_Name));
-      This.Socket.Connect(address, This.Port, &This.Abort);
+      attempt.socket.Connect(address, attempt.port, &attempt.abort);
     } catch (const Runtime::Socket_Error& error) {
-      This.Message += "Check if GPS is started with the server option. For example\n"
-                      "  > gps --server=" +
-                      Port_Image(This.Port) + "\n" + error.Message();
+      attempt.message += "Check if GPS is started with the server option. For example\n"
+                         "  > gps --server=" +
+                         Port_Image(attempt.port) + "\n" + error.Message();
     } catch (...) {
-      This.Message += Runtime::Exception_Information(std::current_exception());
+      attempt.message += Runtime::Exception_Information(std::current_exception());
     }
   } catch (...) {
-    // Out of memory while describing the failure: still a failure.
-    if (This.Message.empty()) This.Message = "?";
+    // Out of memory while describing the failure: still a failure ("?"
+    // fits the string's own storage, so this assignment allocates nothing).
+    if (attempt.message.empty()) attempt.message = "?";
   }
-  This.Done.store(true, std::memory_order_release);
+  attempt.done.store(true, std::memory_order_release);
 }
 
 // Starts the connecting thread and makes sure that it has ended before the
@@ -119,13 +134,14 @@ void Connect_To_GPS(Attempt& This) noexcept {
 // the pending connect first, so the join cannot hang.
 class Connecting_Thread {
  public:
-  explicit Connecting_Thread(Attempt& This)
-      : attempt_(This), thread_(Runtime::Named_Thread("connect_to_gps", [&This] { Connect_To_GPS(This); })) {}
+  explicit Connecting_Thread(Attempt& attempt)
+      : attempt_(attempt),
+        thread_(Runtime::Named_Thread("connect_to_gps", [&attempt] { Connect_To_GPS(attempt); })) {}
   Connecting_Thread(const Connecting_Thread&) = delete;
   Connecting_Thread& operator=(const Connecting_Thread&) = delete;
   ~Connecting_Thread() {
     if (thread_.joinable()) {
-      attempt_.Abort.Signal();
+      attempt_.abort.Signal();
       thread_.join();
     }
   }
@@ -140,78 +156,78 @@ class Connecting_Thread {
 // The timer's routine while the dialog runs (GUI thread): closes the dialog
 // with OK once the thread has connected, or shows its failure once, in place
 // of "...connecting...", and leaves the dialog to the user.
-bool Connect_Callback(Attempt& This, Weak_Widget& Label) {
-  if (!This.Done.load(std::memory_order_acquire)) return true;
-  if (This.Message.empty()) {
-    gtk_dialog_response(As_Dialog(This.Dialog), GTK_RESPONSE_OK);
-  } else if (Label.Get() != nullptr) {
-    gtk_label_set_text(G_TYPE_CHECK_INSTANCE_CAST(Label.Get(), GTK_TYPE_LABEL, GtkLabel),
-                       This.Message.c_str());
-    Label.Forget();
+bool Connect_Callback(Attempt& attempt, Weak_Widget& label) {
+  if (!attempt.done.load(std::memory_order_acquire)) return true;
+  if (attempt.message.empty()) {
+    gtk_dialog_response(As_Dialog(attempt.dialog), GTK_RESPONSE_OK);
+  } else if (label.Get() != nullptr) {
+    gtk_label_set_text(G_TYPE_CHECK_INSTANCE_CAST(label.Get(), GTK_TYPE_LABEL, GtkLabel),
+                       attempt.message.c_str());
+    label.Forget();
   }
   return true;
 }
 
 struct Timer_Data {
-  Attempt* This;
-  Weak_Widget* Label;
+  Attempt* attempt;
+  Weak_Widget* label;
 };
 
-gboolean On_Connect_Timer(gpointer Data) {
-  const Timer_Data* data = static_cast<const Timer_Data*>(Data);
+void Log_Critical(const std::string& text) noexcept {
+  g_log(Gtk::Missed::Tolvering_Domain, G_LOG_LEVEL_CRITICAL, "%s", text.c_str());
+}
+
+// Connect_Callback makes only toolkit calls, which do not raise; the catch
+// is there because no C++ exception may cross into GLib's C main loop,
+// whatever a later change brings. A failure is logged and the timer stays,
+// so that the dialog still closes once the thread has connected.
+gboolean On_Connect_Timer(gpointer data) noexcept {
+  const Timer_Data* timer = static_cast<const Timer_Data*>(data);
   try {
-    return Connect_Callback(*data->This, *data->Label) ? TRUE : FALSE;
+    return Connect_Callback(*timer->attempt, *timer->label) ? TRUE : FALSE;
   } catch (...) {
-    return TRUE;  // gtk calls do not raise; keep watching
+    try {
+      Log_Critical(Runtime::Exception_Information(std::current_exception()) +
+                   " in the connection dialog's timer");
+    } catch (...) {
+      // Out of memory while describing the failure: the record is lost.
+    }
+    return TRUE;
   }
 }
 
-// Shows Text in a modal message dialog until the user closes it.
-void Tell_User(const std::string& Text) noexcept {
+// Shows text in a modal message dialog until the user closes it; logs it
+// when the dialog cannot be had.
+void Tell_User(const std::string& text) noexcept {
   try {
     Dialog_Owner dialog(gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                               GTK_BUTTONS_CLOSE, "%s", Text.c_str()));
+                                               GTK_BUTTONS_CLOSE, "%s", text.c_str()));
     gtk_window_set_title(dialog.Window(), "GPS");
     static_cast<void>(gtk_dialog_run(dialog.Dialog()));
   } catch (...) {
-    g_log(Gtk::Missed::Tolvering_Domain, G_LOG_LEVEL_CRITICAL, "%s", Text.c_str());
+    Log_Critical(text);
   }
 }
 
-bool Is_Digit(char C) { return C >= '0' && C <= '9'; }
-
-// Whether the UTF-8 text at File[I] is a character that a reader of lines
-// may take as the end of one: C0 and C1 controls, DEL, and the Unicode line
-// and paragraph separators.
-bool Breaks_Lines(std::string_view File, std::size_t I) {
-  const auto byte = static_cast<unsigned char>(File[I]);
-  if (byte < 0x20 || byte == 0x7F) return true;
-  const auto next = [&](std::size_t k) {
-    return I + k < File.size() ? static_cast<unsigned char>(File[I + k]) : 0u;
-  };
-  if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return true;
-  return byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9);
-}
-
-Checked_Command Refused(std::string Reason) { return {false, std::move(Reason)}; }
-
-std::string Describe(const std::exception_ptr& Failure) {
+std::string Describe(const std::exception_ptr& failure) {
   try {
-    std::rethrow_exception(Failure);
+    std::rethrow_exception(failure);
   } catch (const Runtime::Error& error) {
     if (!error.Message().empty()) return error.Message();
   } catch (...) {
   }
-  return Runtime::Exception_Information(Failure);
+  return Runtime::Exception_Information(failure);
 }
+
+void Free_Command(gpointer command) noexcept { delete static_cast<std::string*>(command); }
 
 // On_Go_To_Location without its guard: answers what to tell the user, or
 // nothing.
-std::string Go_To_Location() {
-  const Checked_Command line = Check_Command(Command);
+std::string Go_To_Location(std::string_view command) {
+  const Checked_Command line = Check_Command(command);
   if (!line.Safe) return "The source location cannot be sent to GPS: " + line.Text + ".";
-  if (!Connected) Connect();
-  if (!Connected) return {};  // failed or abandoned; the dialog has said so
+  if (!Is_Connected()) Connect();
+  if (!Is_Connected()) return {};  // failed or abandoned; the dialog has said so
   try {
     GPS_Send(line.Text);
     GPS_Read();
@@ -225,51 +241,37 @@ std::string Go_To_Location() {
   return {};
 }
 
-std::string Timeout_Image() { return std::to_string(Reply_Timeout.count()) + " ms"; }
+std::string Timeout_Image() { return std::to_string(Link.reply_timeout.count()) + " ms"; }
 
-Runtime::Deadline Exchange_Deadline() { return std::chrono::steady_clock::now() + Reply_Timeout; }
+Runtime::Deadline Exchange_Deadline() {
+  return std::chrono::steady_clock::now() + Link.reply_timeout;
+}
 
 // Checked before every wait: a peer that keeps the socket ready (an
-// endless reply) never lets a wait run into its deadline.
-bool Expired(Runtime::Deadline Until) { return std::chrono::steady_clock::now() >= Until; }
+// endless reply, or one that takes a command in dribbles) never lets a
+// wait run into its deadline.
+bool Expired(Runtime::Deadline until) { return std::chrono::steady_clock::now() >= until; }
 
 }  // namespace
 
-std::string Edit_Command(std::string_view File, std::string_view Line) {
-  std::string text;
-  text.reserve(Edit_Prefix.size() + File.size() + Line.size() + 2);
-  text.append(Edit_Prefix).append(File).append(1, ' ').append(Line).append(1, '\n');
-  return text;
+void Set_Go_To_Command(GtkWidget* item, std::string_view command) {
+  auto text = std::make_unique<std::string>(command);
+  g_object_set_data_full(G_OBJECT(item), Command_Key, text.release(), Free_Command);
 }
 
-Checked_Command Check_Command(std::string_view Line) {
-  const char* const not_edit = "it is not an edit command for a file and a line";
-  if (!Line.starts_with(Edit_Prefix) || !Line.ends_with('\n')) return Refused(not_edit);
-  const std::string_view body = Line.substr(Edit_Prefix.size(), Line.size() - Edit_Prefix.size() - 1);
-  const std::size_t blank = body.rfind(' ');
-  if (blank == std::string_view::npos || blank == 0) return Refused(not_edit);
-  const std::string_view file = body.substr(0, blank);
-  const std::string_view digits = body.substr(blank + 1);
-  if (digits.empty()) return Refused(not_edit);
-  for (const char c : digits) {
-    if (!Is_Digit(c)) return Refused(not_edit);
-  }
-  bool must_quote = false;
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    if (Breaks_Lines(file, i)) {
-      return Refused("its file name holds a line end or another control character");
-    }
-    if (file[i] == '"') return Refused("its file name holds a double quote");
-    if (file[i] == ' ' || file[i] == ';') must_quote = true;
-  }
-  if (!must_quote) return {true, std::string(Line)};
-  return {true, Edit_Command("\"" + std::string(file) + "\"", digits)};
+std::string_view Go_To_Command(GtkWidget* item) noexcept {
+  if (item == nullptr) return {};
+  const auto* text = static_cast<const std::string*>(g_object_get_data(G_OBJECT(item), Command_Key));
+  return text != nullptr ? std::string_view(*text) : std::string_view();
 }
 
-void On_Go_To_Location(GtkMenuItem* /*Item*/, gpointer /*Data*/) noexcept {
+void On_Go_To_Location(GtkMenuItem* Item, gpointer /*data*/) noexcept {
   std::string failure;
   try {
-    failure = Go_To_Location();
+    // A copy: the connection dialog's nested main loop may see the menu,
+    // and the item's text with it, go.
+    const std::string command(Go_To_Command(reinterpret_cast<GtkWidget*>(Item)));
+    failure = Go_To_Location(command);
   } catch (...) {
     try {
       failure = "GPS could not be asked to go to the source location.\n" +
@@ -287,15 +289,14 @@ void On_Go_To_Location(GtkMenuItem* /*Item*/, gpointer /*Data*/) noexcept {
 // connect is aborted, and the thread is joined before Connect returns, so
 // nothing of the attempt outlives it.
 void Connect() {
-  Connected = false;
-  Channel.Close();
+  Link.Channel.Close();
   Attempt attempt(GPS_Port());
   const std::string title =
-      "GPS at " + Runtime::Host_Name() + " port " + Port_Image(attempt.Port);
+      "GPS at " + Runtime::Host_Name() + " port " + Port_Image(attempt.port);
   Dialog_Owner dialog(gtk_dialog_new_with_buttons(
       title.c_str(), nullptr,
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), nullptr));
-  attempt.Dialog = dialog.Widget();
+  attempt.dialog = dialog.Widget();
 
   GtkWidget* label_widget = gtk_label_new("...connecting...");
   Weak_Widget label(label_widget);
@@ -316,55 +317,54 @@ void Connect() {
   // OK counts only when the thread has really ended with success; an OK
   // from elsewhere before that abandons the attempt like any response.
   const bool accepted = response == GTK_RESPONSE_OK &&
-                        attempt.Done.load(std::memory_order_acquire) && attempt.Message.empty();
-  if (!accepted) attempt.Abort.Signal();
+                        attempt.done.load(std::memory_order_acquire) && attempt.message.empty();
+  if (!accepted) attempt.abort.Signal();
   connect_to_gps.Wait();
-  if (accepted) {
-    Channel = std::move(attempt.Socket);
-    Connected = true;
-  }
+  if (accepted) Link.Channel = std::move(attempt.socket);
 }
 
-bool Is_Connected() noexcept { return Connected; }
+bool Is_Connected() noexcept { return Link.Channel.Is_Open(); }
 
-void Reset_Link() noexcept {
-  Channel.Close();
-  Connected = false;
-}
+void Reset_Link() noexcept { Link.Channel.Close(); }
 
-void GPS_Send(std::string_view Text) {
-  if (!Connected) throw Runtime::Socket_Error("not connected to GPS");
+// Each send takes only what the socket's buffers hold at once, and each
+// wait for room ends at the one deadline: a peer that accepts and never
+// reads fills the buffers, and then the wait runs into the deadline. A
+// blocking send of the rest would instead hold the GUI thread for as long
+// as that peer keeps the connection.
+void GPS_Send(std::string_view Command) {
+  if (!Is_Connected()) throw Runtime::Socket_Error("not connected to GPS");
   const Runtime::Deadline until = Exchange_Deadline();
-  while (!Text.empty()) {
-    if (Expired(until) || !Channel.Wait_Writable(until)) {
+  while (!Command.empty()) {
+    if (Expired(until) || !Link.Channel.Wait_Writable(until)) {
       throw Runtime::Socket_Error("GPS took no command within " + Timeout_Image());
     }
-    Text.remove_prefix(Channel.Send(Text));
+    Command.remove_prefix(Link.Channel.Send(Command));
   }
 }
 
 // One byte per receive, so that bytes after the prompt stay in the
 // connection for the next reply.
 void GPS_Read() {
-  if (!Connected) throw Runtime::Socket_Error("not connected to GPS");
+  if (!Is_Connected()) throw Runtime::Socket_Error("not connected to GPS");
   const Runtime::Deadline until = Exchange_Deadline();
   Prompt_Reader reader;
   for (;;) {
-    if (Expired(until) || !Channel.Wait_Readable(until)) {
+    if (Expired(until) || !Link.Channel.Wait_Readable(until)) {
       throw Runtime::Socket_Error("GPS sent no prompt within " + Timeout_Image());
     }
     char byte = 0;
-    if (Channel.Receive(&byte, 1) == 0) {
+    if (Link.Channel.Receive(&byte, 1) == 0) {
       throw Runtime::Socket_Error("GPS closed the connection before its prompt");
     }
     if (reader.Feed(byte)) return;
   }
 }
 
-std::chrono::milliseconds GPS_Reply_Timeout() noexcept { return Reply_Timeout; }
+std::chrono::milliseconds GPS_Reply_Timeout() noexcept { return Link.reply_timeout; }
 
-void Set_GPS_Reply_Timeout(std::chrono::milliseconds Bound) noexcept { Reply_Timeout = Bound; }
+void Set_GPS_Reply_Timeout(std::chrono::milliseconds bound) noexcept { Link.reply_timeout = bound; }
 
-std::size_t GPS_Pending_Bytes() { return Connected ? Channel.Pending_Bytes() : 0; }
+std::size_t GPS_Pending_Bytes() { return Is_Connected() ? Link.Channel.Pending_Bytes() : 0; }
 
 }  // namespace Gtk::Main::Router::Internal

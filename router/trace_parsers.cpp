@@ -1,5 +1,7 @@
-// The clipboard-address and traceback-line parsers.
+// The clipboard-address and traceback-line parsers, and the edit command.
 #include "router/trace_parsers.hpp"
+
+#include <utility>
 
 #include "tolvering/runtime/errors.hpp"
 
@@ -38,6 +40,25 @@ bool Is_Source_File(std::string_view File) noexcept {
   }
   return false;
 }
+
+constexpr std::string_view Edit_Prefix = "Editor.edit ";
+
+bool Is_Digit(char character) noexcept { return character >= '0' && character <= '9'; }
+
+// Whether the UTF-8 text at file[at] is a character that a reader of lines
+// may take as the end of one: C0 and C1 controls, DEL, and the Unicode line
+// and paragraph separators.
+bool Breaks_Lines(std::string_view file, std::size_t at) noexcept {
+  const auto byte = static_cast<unsigned char>(file[at]);
+  if (byte < 0x20 || byte == 0x7F) return true;
+  const auto next = [&](std::size_t k) {
+    return at + k < file.size() ? static_cast<unsigned char>(file[at + k]) : 0u;
+  };
+  if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return true;
+  return byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9);
+}
+
+Checked_Command Refused(std::string reason) { return {false, std::move(reason)}; }
 
 }  // namespace
 
@@ -109,6 +130,37 @@ std::optional<Source_Location> Parse_Traceback_Line(std::string_view Line) noexc
     ++digits_stop;
   }
   return Source_Location{file, Line.substr(digits_start, digits_stop - digits_start)};
+}
+
+std::string Edit_Command(std::string_view file, std::string_view line) {
+  std::string text;
+  text.reserve(Edit_Prefix.size() + file.size() + line.size() + 2);
+  text.append(Edit_Prefix).append(file).append(1, ' ').append(line).append(1, '\n');
+  return text;
+}
+
+Checked_Command Check_Command(std::string_view line) {
+  const char* const not_edit = "it is not an edit command for a file and a line";
+  if (!line.starts_with(Edit_Prefix) || !line.ends_with('\n')) return Refused(not_edit);
+  const std::string_view body = line.substr(Edit_Prefix.size(), line.size() - Edit_Prefix.size() - 1);
+  const std::size_t blank = body.rfind(' ');
+  if (blank == std::string_view::npos || blank == 0) return Refused(not_edit);
+  const std::string_view file = body.substr(0, blank);
+  const std::string_view digits = body.substr(blank + 1);
+  if (digits.empty()) return Refused(not_edit);
+  for (const char c : digits) {
+    if (!Is_Digit(c)) return Refused(not_edit);
+  }
+  bool must_quote = false;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (Breaks_Lines(file, i)) {
+      return Refused("its file name holds a line end or another control character");
+    }
+    if (file[i] == '"') return Refused("its file name holds a double quote");
+    if (file[i] == ' ' || file[i] == ';') must_quote = true;
+  }
+  if (!must_quote) return {true, std::string(line)};
+  return {true, Edit_Command("\"" + std::string(file) + "\"", digits)};
 }
 
 }  // namespace Gtk::Main::Router::Internal

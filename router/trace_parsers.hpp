@@ -1,13 +1,16 @@
-// The two texts that the trace window's popup reads: the code addresses of
-// a clipboard text ("Paste stack traceback") and the source location of a
-// traceback line ("Go to the source location"). Pure functions over text,
-// without the toolkit; any thread. Internal to the router (and its tests).
+// The texts that the trace window's popup reads and writes: the code
+// addresses of a clipboard text ("Paste stack traceback"), the source
+// location of a traceback line ("Go to the source location") and the IDE's
+// edit command for that location, with the check that makes it fit for the
+// wire. Pure functions over text, without the toolkit; any thread.
+// Internal to the router (and its tests).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace Gtk::Main::Router::Internal {
@@ -54,5 +57,28 @@ struct Source_Location {
 // location, whose Line holds the digits that follow the colon (none when
 // none do). Otherwise nothing.
 std::optional<Source_Location> Parse_Traceback_Line(std::string_view Line) noexcept;
+
+// ---- The IDE's edit command ---------------------------------------------------
+//
+// The text of a traceback line may come from any thread's trace or from the
+// clipboard, so the command built from it is checked before it goes out.
+
+// "Editor.edit ", file, a blank, line and a line feed: the IDE's command
+// that opens file at the line whose decimal digits are line.
+std::string Edit_Command(std::string_view file, std::string_view line);
+
+// A command line made fit for the wire, or why it cannot be.
+struct Checked_Command {
+  bool Safe = false;
+  std::string Text;  // Safe: the line to send; otherwise the reason, for the user
+};
+
+// Checks that line is one edit command (Edit_Command of a file name and at
+// least one digit) that nothing in the file name can end early or split.
+// A file name holding a blank or a semicolon is sent in double quotes; one
+// holding a double quote, a control character or a Unicode line or
+// paragraph separator is refused, as is anything that is not such a line.
+// Linear in the length of line.
+Checked_Command Check_Command(std::string_view line);
 
 }  // namespace Gtk::Main::Router::Internal

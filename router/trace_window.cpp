@@ -215,12 +215,17 @@ void Populate_Popup(GtkTextView* View_Widget, GtkMenu* Menu) {
 
   if (!Is_Initialized()) return;
   const std::string line = Line_Under_Pointer(View_Widget, buffer);
+  // The item carries its own command line, so that what it sends is the
+  // line of this popup whatever another popup parses later; a line that
+  // names no source file gives it none.
   bool can_go = false;
+  std::string command;
   if (const auto location = Parse_Traceback_Line(line)) {
-    Command = Edit_Command(location->File, location->Line);
+    command = Edit_Command(location->File, location->Line);
     can_go = !location->Line.empty();
   }
   GtkWidget* const go_to = Image_Item("Go to the source location", GTK_STOCK_JUMP_TO);
+  if (!command.empty()) Set_Go_To_Command(go_to, command);
   gtk_widget_set_sensitive(go_to, can_go ? TRUE : FALSE);
   gtk_widget_show_all(go_to);
   g_signal_connect(go_to, "activate", G_CALLBACK(On_Go_To_Location), nullptr);

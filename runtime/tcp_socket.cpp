@@ -201,11 +201,14 @@ bool Tcp_Socket::Wait_Readable(Deadline Until) const {
   return Wait_For(fd_, POLLIN, Until);
 }
 
-std::size_t Tcp_Socket::Send(std::string_view Bytes) {
+// MSG_DONTWAIT makes this one call non-blocking and leaves the descriptor's
+// own mode alone; MSG_NOSIGNAL turns a gone peer into EPIPE.
+std::size_t Tcp_Socket::Send(std::string_view bytes) {
   if (!Is_Open()) Raise_Socket_Error(EBADF);
   for (;;) {
-    const ssize_t sent = ::send(fd_, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent >= 0) return static_cast<std::size_t>(sent);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     if (errno != EINTR) Raise_Last_Error();
   }
 }

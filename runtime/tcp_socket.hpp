@@ -86,9 +86,12 @@ class Tcp_Socket {
   bool Wait_Writable(Deadline Until) const;
   bool Wait_Readable(Deadline Until) const;
 
-  // Sends some of `Bytes` and gives back how many; blocks while none can be
-  // sent. A peer that has gone raises Socket_Error, never SIGPIPE.
-  std::size_t Send(std::string_view Bytes);
+  // Sends as many of `bytes` as the socket takes at once and gives back how
+  // many: zero when its buffer is full. Never waits, so that a caller bounds
+  // a whole send with Wait_Writable and a deadline; a blocking send would
+  // wait for a peer that reads nothing for as long as that peer lives.
+  // A peer that has gone raises Socket_Error, never SIGPIPE.
+  std::size_t Send(std::string_view bytes);
 
   // Receives at most `Size` bytes into `Buffer` and gives back how many;
   // zero at the end of the stream. Blocks while none has arrived.

@@ -153,6 +153,7 @@ void Fake_Ide_Server::Run() {
       index = received_.size();
       received_.emplace_back();
       client_closed_.push_back(false);
+      served_.push_back(false);
     }
     Ide_Connection connection(*this, fd, index);
     try {
@@ -161,6 +162,8 @@ void Fake_Ide_Server::Run() {
       // A behaviour that fails just drops its connection.
     }
     ::close(fd);
+    std::lock_guard<std::mutex> lock(mutex_);
+    served_[index] = true;
   }
 }
 
@@ -187,6 +190,11 @@ std::string Fake_Ide_Server::Received(std::size_t Index) const {
 bool Fake_Ide_Server::Client_Closed(std::size_t Index) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return Index < client_closed_.size() && client_closed_[Index];
+}
+
+bool Fake_Ide_Server::Served(std::size_t index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return index < served_.size() && served_[index];
 }
 
 Fake_Ide_Server::Behaviour Fake_Ide_Server::Answer(std::vector<std::vector<std::string>> Replies,
@@ -225,6 +233,10 @@ Fake_Ide_Server::Behaviour Fake_Ide_Server::Reply_Endlessly() {
     }
     static_cast<void>(Connection.Wait_For_Client_Close());
   };
+}
+
+Fake_Ide_Server::Behaviour Fake_Ide_Server::Take_Nothing(std::chrono::milliseconds hold) {
+  return [hold](Ide_Connection& Connection) { Connection.Pause(hold); };
 }
 
 // ---- Refusing_Port ----

@@ -69,6 +69,9 @@ class Fake_Ide_Server {
   std::string Received(std::size_t Index = 0) const;
   // Whether the client has closed its end of connection `Index`.
   bool Client_Closed(std::size_t Index = 0) const;
+  // Whether the behaviour has finished with connection `index` (and the
+  // server has closed it).
+  bool Served(std::size_t index = 0) const;
 
   // Answers the n-th command line with Replies[n] (the last one again for
   // later lines), sending its pieces one by one with `Pause` between them.
@@ -82,6 +85,10 @@ class Fake_Ide_Server {
   // Reads the command line, then sends bytes without a prompt for as long
   // as the client takes them.
   static Behaviour Reply_Endlessly();
+  // Reads nothing at all: holds the connection for `hold` (or until the
+  // server stops) while the client's bytes fill the socket buffers, then
+  // closes it.
+  static Behaviour Take_Nothing(std::chrono::milliseconds hold);
 
  private:
   friend class Ide_Connection;
@@ -99,6 +106,7 @@ class Fake_Ide_Server {
   mutable std::mutex mutex_;
   std::vector<std::string> received_;  // guarded by mutex_, per connection
   std::vector<bool> client_closed_;    // guarded by mutex_, per connection
+  std::vector<bool> served_;           // guarded by mutex_, per connection
 
   std::thread thread_;  // last: starts when everything above is ready
 };

@@ -1,14 +1,16 @@
-// The IDE link against a fake IDE on loopback: the bytes of the command
-// line, how a reply ends, the connection dialog on real widgets (success,
-// refusal, abandon), misbehaving servers, and the checking of the command
-// line. The dialogs are driven by a timer that their own modal loops
-// dispatch, never by sleeps.
+// The IDE link against a fake IDE on loopback: the command line that a menu
+// item carries and the bytes that go out, how a reply ends, the connection
+// dialog on real widgets (success, refusal, abandon), misbehaving servers,
+// and the refusal of an unsafe command line (the check itself is tested
+// with the trace parsers). The dialogs are driven by a timer that their own
+// modal loops dispatch, never by sleeps.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -16,6 +18,7 @@
 
 #include "tolvering/router/gtk_main_router.hpp"
 #include "router/ide_link.hpp"
+#include "router/trace_parsers.hpp"
 #include "tolvering/runtime/errors.hpp"
 #include "runtime/tcp_socket.hpp"
 #include "tests/router/dialog_driver.hpp"
@@ -192,11 +195,15 @@ class Observer {
   Observation seen_;
 };
 
-// Activates a real menu item connected to the handler, as the trace window
-// does; answers how long the activation took.
-Clock::duration Activate() {
+const std::string Default_Command = "Editor.edit /src/f.adb 42\n";
+
+// Activates a real menu item that carries `command` (none when it is empty)
+// and is connected to the handler, as the trace window does; answers how
+// long the activation took.
+Clock::duration Activate(const std::string& command = Default_Command) {
   GtkWidget* item = gtk_image_menu_item_new_with_label("Go to the source location");
   g_object_ref_sink(item);
+  if (!command.empty()) Link::Set_Go_To_Command(item, command);
   g_signal_connect(item, "activate", reinterpret_cast<GCallback>(&Link::On_Go_To_Location), nullptr);
   const auto start = Clock::now();
   gtk_menu_item_activate(GTK_MENU_ITEM(item));
@@ -232,11 +239,9 @@ class Ide_Link_Test : public testing::Test {
     Use_Port(50000);
     Link::Reset_Link();
     Link::Set_GPS_Reply_Timeout(10s);
-    Link::Command = Link::Edit_Command("/src/f.adb", "42");
   }
   void TearDown() override {
     Link::Reset_Link();
-    Link::Command.clear();
     // Let the toolkit finish destroying this test's windows.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -245,53 +250,17 @@ class Ide_Link_Test : public testing::Test {
 
 // ---- The command line -----------------------------------------------------
 
-TEST(Ide_Command, Edit_Command_Is_The_Bytes_Of_The_Protocol) {
-  EXPECT_EQ(Link::Edit_Command("F", "42"), std::string("Editor.edit F 42\n"));
-}
-
-struct Command_Case {
-  const char* name;
-  std::string line;
-  bool safe;
-  std::string sent;  // when safe
-};
-
-TEST(Ide_Command, Check_Command_Keeps_One_Command_On_One_Line) {
-  const std::string edit = "Editor.edit ";
-  const std::vector<Command_Case> cases = {
-      {"plain file", edit + "/src/f.adb 42\n", true, edit + "/src/f.adb 42\n"},
-      {"Windows path", edit + "C:\\src\\f.adb 7\n", true, edit + "C:\\src\\f.adb 7\n"},
-      {"UTF-8 name", edit + "/src/\xC3\xA9t\xC3\xA9.adb 1\n", true, edit + "/src/\xC3\xA9t\xC3\xA9.adb 1\n"},
-      {"blank in name: quoted", edit + "/my src/f.adb 42\n", true, edit + "\"/my src/f.adb\" 42\n"},
-      {"semicolon in name: quoted", edit + "/src/a;b.adb 3\n", true, edit + "\"/src/a;b.adb\" 3\n"},
-      {"blank at end of name: quoted", edit + "f.adb  3\n", true, edit + "\"f.adb \" 3\n"},
-      {"second command after a line feed", edit + "a.adb 1\nEditor.edit b.adb 2\n", false, ""},
-      {"carriage return", edit + "a\r.adb 1\n", false, ""},
-      {"tab", edit + "a\t.adb 1\n", false, ""},
-      {"escape", edit + "a\x1B.adb 1\n", false, ""},
-      {"nul", edit + std::string("a\0.adb 1\n", 9), false, ""},
-      {"delete", edit + "a\x7F.adb 1\n", false, ""},
-      {"next line (C1)", edit + "a\xC2\x85.adb 1\n", false, ""},
-      {"line separator", edit + "a\xE2\x80\xA8.adb 1\n", false, ""},
-      {"paragraph separator", edit + "a\xE2\x80\xA9.adb 1\n", false, ""},
-      {"double quote", edit + "a\".adb 1\n", false, ""},
-      {"no digits", edit + "a.adb \n", false, ""},
-      {"letters in the line number", edit + "a.adb 4a\n", false, ""},
-      {"no line number", edit + "a.adb\n", false, ""},
-      {"empty file name", edit + " 1\n", false, ""},
-      {"no line feed", edit + "a.adb 1", false, ""},
-      {"another command", "Editor.close a.adb 1\n", false, ""},
-      {"empty", "", false, ""},
-  };
-  for (const Command_Case& c : cases) {
-    const Link::Checked_Command checked = Link::Check_Command(c.line);
-    EXPECT_EQ(checked.Safe, c.safe) << c.name;
-    if (c.safe) {
-      EXPECT_EQ(checked.Text, c.sent) << c.name;
-    } else {
-      EXPECT_FALSE(checked.Text.empty()) << c.name << ": no reason for the user";
-    }
-  }
+TEST(Ide_Command, The_Item_Owns_Its_Command_Line) {
+  GtkWidget* item = gtk_image_menu_item_new_with_label("Go to the source location");
+  g_object_ref_sink(item);
+  EXPECT_EQ(Link::Go_To_Command(item), "");
+  Link::Set_Go_To_Command(item, "Editor.edit a.cpp 1\n");
+  EXPECT_EQ(Link::Go_To_Command(item), "Editor.edit a.cpp 1\n");
+  Link::Set_Go_To_Command(item, "Editor.edit b.cpp 2\n");  // the first copy is freed
+  EXPECT_EQ(Link::Go_To_Command(item), "Editor.edit b.cpp 2\n");
+  EXPECT_EQ(Link::Go_To_Command(nullptr), "");
+  gtk_widget_destroy(item);
+  g_object_unref(item);  // frees the second copy
 }
 
 // ---- Connecting -----------------------------------------------------------
@@ -319,9 +288,8 @@ TEST_F(Ide_Link_Test, A_Second_Activation_Sends_At_Once_On_The_Same_Connection) 
   Use_Port(server.Port());
   Activate();
   ASSERT_TRUE(Link::Is_Connected());
-  Link::Command = Link::Edit_Command("/src/g.ads", "7");
   Observer user(User::Waits);
-  Activate();
+  Activate(Link::Edit_Command("/src/g.ads", "7"));
   EXPECT_EQ(user.Seen().Connection_Dialogs, 0);
   EXPECT_TRUE(user.Seen().Messages.empty());
   EXPECT_EQ(server.Accepted(), 1u);
@@ -331,8 +299,7 @@ TEST_F(Ide_Link_Test, A_Second_Activation_Sends_At_Once_On_The_Same_Connection) 
 TEST_F(Ide_Link_Test, A_File_Name_With_A_Blank_Goes_In_Quotes) {
   Fake_Ide_Server server(Fake_Ide_Server::Answer({{"GPS>> "}}));
   Use_Port(server.Port());
-  Link::Command = Link::Edit_Command("/my src/f.adb", "9");
-  Activate();
+  Activate(Link::Edit_Command("/my src/f.adb", "9"));
   EXPECT_EQ(server.Received(0), "Editor.edit \"/my src/f.adb\" 9\n");
 }
 
@@ -341,27 +308,44 @@ TEST_F(Ide_Link_Test, A_File_Name_With_A_Blank_Goes_In_Quotes) {
 TEST_F(Ide_Link_Test, An_Unsafe_Command_Is_Refused_And_Nothing_Is_Sent) {
   Fake_Ide_Server server(Fake_Ide_Server::Answer({{"GPS>> "}}));
   Use_Port(server.Port());
-  Link::Command = "Editor.edit a.adb 1\nEditor.edit b.adb 2\n";
   {
     Observer user(User::Waits);
-    Activate();
+    Activate("Editor.edit a.adb 1\nEditor.edit b.adb 2\n");
     EXPECT_EQ(user.Seen().Connection_Dialogs, 0) << "no attempt for a refused command";
     ASSERT_EQ(user.Seen().Messages.size(), 1u);
-    EXPECT_NE(user.Seen().Messages[0].find("cannot be sent to GPS"), std::string::npos);
+    EXPECT_EQ(user.Seen().Messages[0],
+              "The source location cannot be sent to GPS: its file name holds a line end or "
+              "another control character.");
   }
   EXPECT_EQ(server.Accepted(), 0u);
   // Connected, the refused command leaves the connection untouched.
-  Link::Command = Link::Edit_Command("a.adb", "1");
-  Activate();
+  Activate(Link::Edit_Command("a.adb", "1"));
   ASSERT_TRUE(Link::Is_Connected());
-  Link::Command = "Editor.edit a\r.adb 1\n";
   {
     Observer user(User::Waits);
-    Activate();
+    Activate("Editor.edit a\r.adb 1\n");
     EXPECT_EQ(user.Seen().Messages.size(), 1u);
   }
   EXPECT_TRUE(Link::Is_Connected());
   EXPECT_EQ(server.Received(0), "Editor.edit a.adb 1\n");
+}
+
+// An item that was given no command (its line named no source file) sends
+// nothing when it is activated anyway.
+TEST_F(Ide_Link_Test, An_Item_Without_A_Command_Sends_Nothing) {
+  Fake_Ide_Server server(Fake_Ide_Server::Answer({{"GPS>> "}}));
+  Use_Port(server.Port());
+  {
+    Observer user(User::Waits);
+    Activate("");
+    EXPECT_EQ(user.Seen().Connection_Dialogs, 0);
+    ASSERT_EQ(user.Seen().Messages.size(), 1u);
+    EXPECT_EQ(user.Seen().Messages[0],
+              "The source location cannot be sent to GPS: it is not an edit command for a file "
+              "and a line.");
+  }
+  EXPECT_EQ(server.Accepted(), 0u);
+  EXPECT_FALSE(Link::Is_Connected());
 }
 
 class Refused_Connection : public Ide_Link_Test, public testing::WithParamInterface<int> {};
@@ -534,6 +518,42 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"replies_endlessly", Fake_Ide_Server::Reply_Endlessly(),
                      "GPS sent no prompt within 300 ms", true}),
     [](const testing::TestParamInfo<Misbehaviour>& Case) { return std::string(Case.param.name); });
+
+// The largest value in /proc/sys/net/ipv4/<name> (the last of its
+// numbers), or `otherwise` when it cannot be read.
+long Largest_Buffer(const char* name, long otherwise) {
+  const std::string path = std::string("/proc/sys/net/ipv4/") + name;
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
+  long value = 0;
+  long largest = 0;
+  while (file != nullptr && std::fscanf(file.get(), "%ld", &value) == 1) largest = value;
+  return largest > 0 ? largest : otherwise;
+}
+
+// Fault fixed: after the wait for room, the whole command went out in one
+// blocking send, which a peer that never reads held until that peer closed.
+TEST_F(Ide_Link_Test, A_Send_To_An_Ide_That_Reads_Nothing_Gives_Up_By_The_Deadline) {
+  Link::Set_GPS_Reply_Timeout(300ms);
+  // The IDE holds the connection far longer than the link may wait: when
+  // the link gives up, the IDE must still be holding it.
+  Fake_Ide_Server server(Fake_Ide_Server::Take_Nothing(60s));
+  Use_Port(server.Port());
+  // Larger than everything that the two ends' buffers can take together.
+  const long buffers = Largest_Buffer("tcp_wmem", 4L << 20) + Largest_Buffer("tcp_rmem", 6L << 20);
+  const std::size_t name_size = static_cast<std::size_t>(2 * buffers + (1L << 20));
+  const std::string command = Link::Edit_Command("/src/" + std::string(name_size, 'f') + ".cpp", "1");
+  {
+    Observer user(User::Waits);
+    Activate(command);
+    EXPECT_EQ(user.Seen().Connection_Dialogs, 1);
+    ASSERT_EQ(user.Seen().Messages.size(), 1u);
+    const std::string& text = user.Seen().Messages[0];
+    EXPECT_EQ(text, "GPS did not answer the command.\nGPS took no command within 300 ms\n" + Closed_Note);
+  }
+  EXPECT_FALSE(server.Served(0)) << "the send ended only when the IDE let the connection go";
+  EXPECT_FALSE(Link::Is_Connected());
+  EXPECT_EQ(Link::GPS_Pending_Bytes(), 0u);
+}
 
 TEST_F(Ide_Link_Test, Send_And_Read_Need_A_Connection) {
   EXPECT_THROW(Link::GPS_Send("Editor.edit a.adb 1\n"), Runtime::Socket_Error);

@@ -1,5 +1,5 @@
-// The trace window's two parsers: code addresses in a clipboard text and
-// the source location on a traceback line.
+// The trace window's texts: code addresses in a clipboard text, the source
+// location on a traceback line, and the IDE's edit command with its check.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -146,6 +146,68 @@ TEST(Trace_Parsers, OurOwnTracebackLinesQualify) {
   ASSERT_TRUE(parsed.has_value()) << line;
   EXPECT_TRUE(std::string(parsed->File).ends_with("tests/router/trace_parsers_test.cpp")) << line;
   EXPECT_FALSE(parsed->Line.empty()) << line;
+}
+
+// ---- The edit command -----------------------------------------------------
+
+TEST(Edit_Command, IsTheBytesOfTheProtocol) {
+  EXPECT_EQ(Parsers::Edit_Command("F", "42"), std::string("Editor.edit F 42\n"));
+}
+
+struct Command_Case {
+  const char* name;
+  std::string line;
+  bool safe;
+  std::string sent;  // when safe; otherwise the reason shown to the user
+};
+
+TEST(Edit_Command, CheckKeepsOneCommandOnOneLine) {
+  const std::string edit = "Editor.edit ";
+  const std::string not_edit = "it is not an edit command for a file and a line";
+  const std::string control = "its file name holds a line end or another control character";
+  const std::string quote = "its file name holds a double quote";
+  const std::vector<Command_Case> cases = {
+      {"plain file", edit + "/src/f.adb 42\n", true, edit + "/src/f.adb 42\n"},
+      {"Windows path", edit + "C:\\src\\f.adb 7\n", true, edit + "C:\\src\\f.adb 7\n"},
+      {"UTF-8 name", edit + "/src/\xC3\xA9t\xC3\xA9.adb 1\n", true, edit + "/src/\xC3\xA9t\xC3\xA9.adb 1\n"},
+      {"no-break space (not C1)", edit + "a\xC2\xA0.adb 1\n", true, edit + "a\xC2\xA0.adb 1\n"},
+      {"blank in name: quoted", edit + "/my src/f.adb 42\n", true, edit + "\"/my src/f.adb\" 42\n"},
+      {"semicolon in name: quoted", edit + "/src/a;b.adb 3\n", true, edit + "\"/src/a;b.adb\" 3\n"},
+      {"blank at end of name: quoted", edit + "f.adb  3\n", true, edit + "\"f.adb \" 3\n"},
+      {"second command after a line feed", edit + "a.adb 1\nEditor.edit b.adb 2\n", false, control},
+      {"carriage return", edit + "a\r.adb 1\n", false, control},
+      {"tab", edit + "a\t.adb 1\n", false, control},
+      {"escape", edit + "a\x1B.adb 1\n", false, control},
+      {"nul", edit + std::string("a\0.adb 1\n", 9), false, control},
+      {"delete", edit + "a\x7F.adb 1\n", false, control},
+      {"next line (C1)", edit + "a\xC2\x85.adb 1\n", false, control},
+      {"line separator", edit + "a\xE2\x80\xA8.adb 1\n", false, control},
+      {"paragraph separator", edit + "a\xE2\x80\xA9.adb 1\n", false, control},
+      {"double quote", edit + "a\".adb 1\n", false, quote},
+      {"no digits", edit + "a.adb \n", false, not_edit},
+      {"letters in the line number", edit + "a.adb 4a\n", false, not_edit},
+      {"no line number", edit + "a.adb\n", false, not_edit},
+      {"empty file name", edit + " 1\n", false, not_edit},
+      {"no line feed", edit + "a.adb 1", false, not_edit},
+      {"another command", "Editor.close a.adb 1\n", false, not_edit},
+      {"empty", "", false, not_edit},
+  };
+  for (const Command_Case& c : cases) {
+    const Parsers::Checked_Command checked = Parsers::Check_Command(c.line);
+    EXPECT_EQ(checked.Safe, c.safe) << c.name;
+    EXPECT_EQ(checked.Text, c.sent) << c.name;
+  }
+}
+
+// The command that the popup builds for our own traceback lines passes
+// the check unchanged.
+TEST(Edit_Command, TheCommandOfATracebackLinePassesTheCheck) {
+  const auto location = Parsers::Parse_Traceback_Line("0x1 in f at /work/main/router/trace.cpp:42");
+  ASSERT_TRUE(location.has_value());
+  const std::string command = Parsers::Edit_Command(location->File, location->Line);
+  const Parsers::Checked_Command checked = Parsers::Check_Command(command);
+  EXPECT_TRUE(checked.Safe);
+  EXPECT_EQ(checked.Text, "Editor.edit /work/main/router/trace.cpp 42\n");
 }
 
 }  // namespace

@@ -722,7 +722,7 @@ struct Line_Case {
   const char* name;
   std::string line;
   bool can_go;
-  std::string command;  // empty: Command is left as it was
+  std::string command;  // the go-to item's command line; empty: it carries none
 };
 
 TEST_F(Trace_Window, ThePopupOffersTheGoToItemForTheLineUnderThePointer) {
@@ -752,7 +752,6 @@ TEST_F(Trace_Window, ThePopupOffersTheGoToItemForTheLineUnderThePointer) {
   auto check = [&](const char* name, int line_number, bool can_go, const std::string& command) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Point_At_Line(view, line_number));
-    Internal::Command = "unchanged";
     const Popup popup(view);
     const auto items = popup.Items();
     ASSERT_GE(items.size(), 2u);
@@ -764,7 +763,7 @@ TEST_F(Trace_Window, ThePopupOffersTheGoToItemForTheLineUnderThePointer) {
     EXPECT_EQ(go_to.label, "Go to the source location");
     EXPECT_EQ(go_to.sensitive, can_go);
     EXPECT_EQ(go_to.stock, GTK_STOCK_JUMP_TO);
-    EXPECT_EQ(Internal::Command, command.empty() ? "unchanged" : command);
+    EXPECT_EQ(Internal::Go_To_Command(As_Widget(popup.Item("Go to the source location"))), command);
   };
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
     check(cases[i].name, i + 1, cases[i].can_go, cases[i].command);
@@ -782,7 +781,6 @@ TEST_F(Trace_Window, ARightClickOffersTheViewsEntriesThenOurs) {
   Settle();
   ASSERT_TRUE(Point_At_Line(view, 1));
   Set_Clipboard_Text("0x1");
-  Internal::Command.clear();
 
   GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
   GdkWindow* text_window = gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT);
@@ -818,7 +816,7 @@ TEST_F(Trace_Window, ARightClickOffersTheViewsEntriesThenOurs) {
   EXPECT_EQ(labels.back(), "Go to the source location");
   EXPECT_NE(labels[labels.size() - 3], "") << "a separator before our items";
   EXPECT_TRUE(gtk_widget_get_sensitive(last));
-  EXPECT_EQ(Internal::Command, "Editor.edit /src/counter.cpp 42\n");
+  EXPECT_EQ(Internal::Go_To_Command(last), "Editor.edit /src/counter.cpp 42\n");
 }
 
 TEST_F(Trace_Window, WithoutTextOnTheClipboardThereIsNoPasteItem) {
@@ -913,6 +911,23 @@ TEST_F(Trace_Window, APasteWithBreakActiveBreaks) {
   Driver driver({When_Breaking_On(Pasted({Address(0x1)}), Run_Button)});
   gtk_menu_item_activate(popup.Item("Paste stack traceback"));
   EXPECT_TRUE(driver.Done());
+}
+
+// Fault fixed: the command went from the popup to the handler through one
+// global, so that a later popup changed what an earlier item would send.
+TEST_F(Trace_Window, EachGoToItemKeepsTheCommandOfItsOwnLine) {
+  Open_Without_Breaks("0x1 in f at first.cpp:1");
+  Router::Trace("0x2 in g at second.cpp:2");
+  GtkTextView* view = View_Of(Window());
+  Settle();
+  ASSERT_TRUE(Point_At_Line(view, 0));
+  const Popup first(view);
+  ASSERT_TRUE(Point_At_Line(view, 1));
+  const Popup second(view);
+  EXPECT_EQ(Internal::Go_To_Command(As_Widget(first.Item("Go to the source location"))),
+            "Editor.edit first.cpp 1\n");
+  EXPECT_EQ(Internal::Go_To_Command(As_Widget(second.Item("Go to the source location"))),
+            "Editor.edit second.cpp 2\n");
 }
 
 // The go-to item, activated, sends the command of the line under the
