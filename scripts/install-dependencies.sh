@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtk2.0-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick gettext
+  xvfb xauth xdotool x11-utils imagemagick gettext locales
   clang libclang-rt-14-dev binutils
 )
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace Tolvering_Test {
 namespace {
@@ -14,21 +15,36 @@ namespace {
 // A language that no system catalogue exists for.
 constexpr const char* Language = "tv";
 
-std::string Quoted(const std::string& Text) {
+std::string Quoted(const std::string& text) {
   std::string quoted = "\"";
-  for (char c : Text) {
+  for (char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }
   return quoted + "\"";
 }
 
+// A new directory under /tmp named after `prefix`, or "" when none could
+// be made.
+std::string Make_Temporary_Directory(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+void Remove_Directory(const std::string& directory) {
+  if (directory.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+}
+
 }  // namespace
 
-Test_Catalogue::Test_Catalogue(std::initializer_list<Translation> Texts) {
-  char pattern[] = "/tmp/zandrevo-catalogue-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return;
-  directory_ = pattern;
+Test_Catalogue::Test_Catalogue(std::initializer_list<Translation> texts,
+                               const char* messages_locale)
+    : saved_messages_locale_(std::setlocale(LC_MESSAGES, nullptr)) {
+  directory_ = Make_Temporary_Directory("zandrevo-catalogue");
+  if (directory_.empty()) return;
   const std::filesystem::path messages =
       std::filesystem::path(directory_) / Language / "LC_MESSAGES";
   std::filesystem::create_directories(messages);
@@ -36,7 +52,7 @@ Test_Catalogue::Test_Catalogue(std::initializer_list<Translation> Texts) {
   {
     std::ofstream po(source);
     po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
-    for (const auto& [id, text] : Texts) {
+    for (const auto& [id, text] : texts) {
       po << "msgid " << Quoted(id) << "\nmsgstr " << Quoted(text) << "\n\n";
     }
   }
@@ -45,20 +61,47 @@ Test_Catalogue::Test_Catalogue(std::initializer_list<Translation> Texts) {
   ok_ = std::system(command.c_str()) == 0;
   // gettext ignores catalogues in the "C" locale and reads LANGUAGE only in
   // another one.
-  std::setlocale(LC_MESSAGES, "C.UTF-8");
+  ok_ = std::setlocale(LC_MESSAGES, messages_locale) != nullptr && ok_;
   ::setenv("LANGUAGE", Language, 1);
   ::bindtextdomain("zandrevo", directory_.c_str());
-  ::bind_textdomain_codeset("zandrevo", "UTF-8");
 }
 
 Test_Catalogue::~Test_Catalogue() {
   ::unsetenv("LANGUAGE");
-  std::setlocale(LC_MESSAGES, "C");
+  std::setlocale(LC_MESSAGES, saved_messages_locale_.c_str());
   if (directory_.empty()) return;
   // A directory that holds no catalogue: lookups fall through again.
   ::bindtextdomain("zandrevo", (directory_ + "/none").c_str());
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  Remove_Directory(directory_);
+}
+
+Generated_Locale::Generated_Locale(const std::string& language, const std::string& charmap)
+    : name_(language + "." + charmap), saved_locale_(std::setlocale(LC_ALL, nullptr)) {
+  if (const char* locpath = std::getenv("LOCPATH"); locpath != nullptr) {
+    had_locpath_ = true;
+    saved_locpath_ = locpath;
+  }
+  directory_ = Make_Temporary_Directory("tolvering-locale");
+  if (directory_.empty()) return;
+  // localedef exits non-zero for mere warnings (characters of the locale's
+  // sources that the charmap lacks, as in every Latin-1 locale); what counts
+  // is the compiled locale, which setlocale below then has to accept.
+  const std::string command = "localedef -c -i '" + language + "' -f '" + charmap + "' '" +
+                              directory_ + "/" + name_ + "' >/dev/null 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  // glibc reads LOCPATH anew at every setlocale.
+  ::setenv("LOCPATH", directory_.c_str(), 1);
+  ok_ = std::setlocale(LC_ALL, name_.c_str()) != nullptr;
+}
+
+Generated_Locale::~Generated_Locale() {
+  std::setlocale(LC_ALL, saved_locale_.c_str());
+  if (had_locpath_) {
+    ::setenv("LOCPATH", saved_locpath_.c_str(), 1);
+  } else {
+    ::unsetenv("LOCPATH");
+  }
+  Remove_Directory(directory_);
 }
 
 }  // namespace Tolvering_Test
