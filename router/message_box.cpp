@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "router/dialog_owners.hpp"
+#include "router/toolkit_text.hpp"
 #include "tolvering/router/gtk_main_router.hpp"
 
 namespace Gtk::Main::Router {
@@ -101,10 +102,12 @@ void Say(Say_Data& Data) {
 
 void Say(std::string_view Message, std::string_view Title, Message_Dialog_Type Dialog_Type,
          GtkJustification Justification, GtkWindow* Parent) {
-  // Our own copies, NUL-terminated for the toolkit; they stay untouched on
-  // this stack until Request returns, which is after the service has run.
-  const std::string message(Message);
-  const std::string title(Title);
+  // Our own copies, NUL-terminated and made valid UTF-8 for the toolkit
+  // (the label's layout would warn about anything else); they stay
+  // untouched on this stack until Request returns, which is after the
+  // service has run.
+  const std::string message(Internal::Toolkit_Text(Message).View());
+  const std::string title(Internal::Toolkit_Text(Title).View());
   Say_Data data;
   data.Message = &message;
   data.Title = &title;

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -282,6 +284,67 @@ TEST(Message_Box, TwoThreadsBoxesAreShownOneAfterTheOther) {
   EXPECT_EQ(first.title, "Warning");
   EXPECT_EQ(second.message, "second");
   EXPECT_EQ(second.title, "Error");
+}
+
+// Every warning and critical logged, of any domain, while one lives. GLib
+// takes one log writer per process, so the first Logged_Warnings installs
+// it for the rest of the binary; it hands every message on to GLib's own
+// writer. Any thread may log.
+class Logged_Warnings {
+ public:
+  Logged_Warnings() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_log_set_writer_func(&Write, nullptr, nullptr); });
+    const std::lock_guard<std::mutex> hold(lock_);
+    active_ = this;
+  }
+  Logged_Warnings(const Logged_Warnings&) = delete;
+  Logged_Warnings& operator=(const Logged_Warnings&) = delete;
+  ~Logged_Warnings() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    active_ = nullptr;
+  }
+
+  std::vector<std::string> Messages() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return messages_;
+  }
+
+ private:
+  static GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                gpointer data) {
+    if ((level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) != 0) {
+      std::string domain;
+      std::string message;
+      for (gsize i = 0; i < count; ++i) {
+        const std::string_view key = fields[i].key;
+        if (fields[i].length >= 0) continue;  // not a NUL-terminated text
+        if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+        if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+      }
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (active_ != nullptr) active_->messages_.push_back(domain + ": " + message);
+    }
+    return g_log_writer_default(level, fields, count, data);
+  }
+
+  static inline std::mutex lock_;           // guards active_ and messages_
+  static inline Logged_Warnings* active_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
+// Say handed bytes that are not UTF-8 to the label, whose layout warned,
+// and a program run with G_DEBUG=fatal-warnings ended there.
+TEST(Message_Box, TextThatIsNotUtf8IsShownWithReplacementCharactersAndNoWarning) {
+  const Logged_Warnings warnings;
+  Box_Look seen;
+  Driver driver({Press_Ok(seen)});
+  Router::Say(std::string_view("bad \xFF byte and a \0 nul", 22), std::string_view("t\xC3", 2),
+              Message_Dialog_Type::Custom, GTK_JUSTIFY_LEFT, nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(seen.message, "bad \xEF\xBF\xBD byte and a \xEF\xBF\xBD nul");
+  EXPECT_EQ(seen.title, "t\xEF\xBF\xBD");
+  EXPECT_EQ(warnings.Messages(), std::vector<std::string>{});
 }
 
 // ---- Placement by the parent's state ----------------------------------------

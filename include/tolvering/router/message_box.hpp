@@ -18,7 +18,8 @@ enum class Message_Dialog_Type { Warning, Error, Information, Confirmation, Cust
 // returns when the user has pressed OK or closed the box. The box belongs
 // to Parent when there is one; it is shown at the mouse pointer when
 // Parent is null or not realised, and placed by the window manager when
-// Parent is minimised.
+// Parent is minimised. Bytes of Message or Title that are not UTF-8 (a NUL
+// included) are shown as U+FFFD.
 //
 // From a thread other than the GUI thread the box runs inside the router's
 // polling timer, so other threads' requests, their boxes included, wait in
