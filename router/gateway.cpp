@@ -5,7 +5,7 @@
 namespace Gtk::Main::Router {
 
 Gateway_Monitor::Gateway_Monitor()
-    : Request_Entry(
+    : request_entry_(
           *this, [this] { return State == Gateway_State::Idle; },
           [this](Call_Parameters& call) -> Runtime::Entry<Call_Parameters>* {
             Data = call.Data;
@@ -13,21 +13,25 @@ Gateway_Monitor::Gateway_Monitor()
             State = Gateway_State::Busy;
             // A synchronous requester waits in Serviced; its request object
             // lives on its stack, and that wait cannot be cancelled.
-            return call.Synchronous ? &Serviced_Entry : nullptr;
+            return call.Synchronous ? &serviced_entry_ : nullptr;
           }),
-      Serviced_Entry(
+      serviced_entry_(
           *this,
           [this] { return State == Gateway_State::Ready || State == Gateway_State::Failed; },
-          [this](Call_Parameters&) -> Runtime::Entry<Call_Parameters>* {
-            const bool failed = State == Gateway_State::Failed;
+          [this](Call_Parameters& call) -> Runtime::Entry<Call_Parameters>* {
+            // Not raised here: this body may run on the GUI thread, which
+            // would then hold the exception past the requester's release.
+            if (State == Gateway_State::Failed) call.Fault = std::exchange(Fault, nullptr);
             State = Gateway_State::Idle;
-            if (failed) std::rethrow_exception(std::exchange(Fault, nullptr));
             return nullptr;
           }) {}
 
-void Gateway_Monitor::Request(Request_Data_Ptr Request_Data, bool Synchronous) {
-  Call_Parameters call{Request_Data, Synchronous};
-  Request_Entry.Call(call);
+// `data` is the declaration's Data, renamed for the field of that name.
+void Gateway_Monitor::Request(Request_Data_Ptr data, bool Synchronous) {
+  Call_Parameters call{data, Synchronous, nullptr};
+  request_entry_.Call(call);
+  // Released: the GUI thread holds no reference to the fault any more.
+  if (call.Fault) std::rethrow_exception(std::move(call.Fault));
 }
 
 Request_Data_Ptr Gateway_Monitor::Initiate_Service() {
@@ -54,7 +58,7 @@ Gateway_State Gateway_Monitor::Current_State() const {
 }
 
 std::size_t Gateway_Monitor::Waiting_Requesters() const {
-  return Function([this] { return Request_Entry.Queued(); });
+  return Function([this] { return request_entry_.Queued(); });
 }
 
 Gateway_Monitor& Gateway() {

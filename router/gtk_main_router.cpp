@@ -5,8 +5,10 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <exception>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "router/gateway.hpp"
 #include "router/router_state.hpp"
@@ -75,20 +77,28 @@ namespace Internal {
 // order of arrival, until the gateway is found not busy. Not re-entered: the
 // main loop does not dispatch a timeout again while its routine runs, even
 // when a service runs a nested main loop.
+//
+// A failure is handed to the gateway only after its catch block has ended:
+// the handler holds a reference of its own to the exception until then, and
+// dropping it after Abort_Service has released the requester would race with
+// the requester's use of that exception (and could free it under its feet).
 bool Callback() noexcept {
   Ticks.fetch_add(1, std::memory_order_relaxed);
   Gateway_Monitor& gateway = Gateway();
   for (;;) {
     Request_Data_Ptr data = gateway.Initiate_Service();
     if (data == nullptr) return true;
-    bool serviced = false;
+    std::exception_ptr failure;
     try {
       data->Service();
-      serviced = true;
     } catch (...) {
-      gateway.Abort_Service(std::current_exception());
+      failure = std::current_exception();
     }
-    if (serviced) gateway.Complete_Service();
+    if (failure) {
+      gateway.Abort_Service(std::move(failure));
+    } else {
+      gateway.Complete_Service();
+    }
   }
 }
 

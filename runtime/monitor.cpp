@@ -1,5 +1,7 @@
 #include "tolvering/runtime/monitor.hpp"
 
+#include <utility>
+
 namespace Runtime {
 namespace Monitor_Detail {
 
@@ -29,6 +31,9 @@ void Entry_Base::Serve_Front() noexcept {
   if (head_ == nullptr) tail_ = nullptr;
   --count_;
 
+  // The catch block ends (and with it this thread's own hold on the
+  // exception) before the caller is released below: afterwards only the
+  // caller's node refers to it, and the caller's thread frees it.
   Entry_Base* passed_on = nullptr;
   try {
     passed_on = Run_Body(call.parameters);
@@ -69,7 +74,7 @@ void Monitor::Call_Entry(Monitor_Detail::Entry_Base& Target, void* Parameters) {
   Target.Append(call);
   Serve_Waiting();
   call.wake.wait(lock, [&call] { return call.done; });
-  if (call.error) std::rethrow_exception(call.error);
+  if (call.error) std::rethrow_exception(std::move(call.error));
 }
 
 }  // namespace Runtime

@@ -3,6 +3,8 @@
 // requests before the main loop runs, messages and their log records.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <mutex>
@@ -240,6 +242,83 @@ TEST(Router_Gateway, ARequestBeforeTheMainLoopRunsWaitsUntilItRuns) {
   ASSERT_TRUE(Run_Main_Loop_Until([&] { return returned.load(); }));
   requester.join();
   EXPECT_TRUE(served);
+}
+
+// A failing service's exception, inspected by its requester: several
+// threads, hundreds of rounds each, every error checked where it is caught.
+struct Failing_Round {
+  int requester = 0;
+  int round = 0;
+};
+
+void Fail_Round(Failing_Round& which) {
+  throw Runtime::Use_Error("requester " + std::to_string(which.requester) + " round " +
+                           std::to_string(which.round));
+}
+
+// Keeps the calling thread, and the threads it starts meanwhile, on the CPU
+// it runs on. On one CPU a woken requester tends to run at once, ahead of
+// the GUI thread that woke it, which is the interleaving a fault in the
+// hand-over needs to show.
+class Same_CPU {
+ public:
+  Same_CPU() {
+    pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<std::size_t>(cpu), &one);
+    pinned_ = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+  }
+  ~Same_CPU() {
+    if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+  }
+  Same_CPU(const Same_CPU&) = delete;
+  Same_CPU& operator=(const Same_CPU&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+};
+
+// Fixes: the GUI thread let go of its last reference to a failed service's
+// exception only after the requester had been released, so the exception
+// could be freed there while the requester still read it.
+TEST(Router_Gateway, EachRequesterOfAFailingServiceReadsItsOwnExceptionSafely) {
+  constexpr int Requesters = 8;
+  constexpr int Rounds = 500;
+  const Same_CPU same_cpu;
+  std::atomic<int> finished{0};
+  std::vector<int> mismatches(Requesters, 0);  // each written by its own requester
+  std::vector<std::thread> requesters;
+  for (int r = 0; r < Requesters; ++r) {
+    requesters.emplace_back([r, &finished, &mismatches] {
+      int& wrong = mismatches[static_cast<std::size_t>(r)];
+      for (int round = 0; round < Rounds; ++round) {
+        Failing_Round which{r, round};
+        const std::string expected =
+            "requester " + std::to_string(r) + " round " + std::to_string(round);
+        try {
+          Router::Generic_Callback<Failing_Round>::Request(&Fail_Round, which);
+          ++wrong;
+        } catch (const Runtime::Use_Error& error) {
+          if (error.Message() != expected || error.Stack().Addresses().empty()) ++wrong;
+        } catch (...) {
+          ++wrong;
+        }
+      }
+      ++finished;
+    });
+  }
+  const bool all_finished = Run_Main_Loop_Until([&] { return finished == Requesters; },
+                                                std::chrono::minutes(4));
+  for (auto& requester : requesters) requester.join();
+  ASSERT_TRUE(all_finished);
+  for (int r = 0; r < Requesters; ++r) {
+    EXPECT_EQ(mismatches[static_cast<std::size_t>(r)], 0) << "requester " << r;
+  }
+  EXPECT_EQ(Router::Gateway().Current_State(), Router::Gateway_State::Idle);
 }
 
 TEST(Router_Gateway, AGuiThreadCallbackRequestRunsWithoutTheGateway) {

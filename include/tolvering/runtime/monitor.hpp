@@ -149,7 +149,8 @@ class Entry final : public Monitor_Detail::Entry_Base {
 
   // Calls the entry: waits until the barrier is open and this caller is at
   // the front, then its body runs (requeues included). An exception of the
-  // body is raised again here, in the caller.
+  // body is raised again here, in the caller; the thread that ran the body
+  // holds no reference to it once the caller is released.
   void Call(Parameters& Arguments) { owner_.Call_Entry(*this, &Arguments); }
 
  private:
