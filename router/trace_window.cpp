@@ -23,6 +23,7 @@
 
 #include "router/ide_link.hpp"
 #include "router/router_state.hpp"
+#include "router/toolkit_text.hpp"
 #include "tolvering/router/trace.hpp"
 #include "router/trace_parsers.hpp"
 #include "tolvering/runtime/exception_information.hpp"
@@ -34,32 +35,52 @@ namespace {
 
 constexpr int Tag_Count = 5;
 
-// ---- The window's state: GUI thread only ------------------------------------
-//
-// The widget references are valid only while Trace_Dialog_Ptr is not null:
-// the dialog owns its widgets, and the buffer, its tags included, is owned
-// by the view. Current_Tag_Number survives the window.
+// ---- The window's state -------------------------------------------------------
 
-GtkDialog* Trace_Dialog_Ptr = nullptr;
-GtkTextBuffer* Messages_List = nullptr;
-GtkTextView* View = nullptr;
-GtkToggleButton* Break_Button = nullptr;
-GtkWidget* Step_Button = nullptr;
-GtkWidget* Run_Button = nullptr;
-std::array<GtkTextTag*, Tag_Count> Tags{};
-int Current_Tag_Number = 0;
-// Counts the windows built, so that a break can tell whether the window
-// that it ran is still the one in use when its run returns.
-std::uint64_t Window_Generation = 0;
+// Everything that the trace window keeps between calls, in one object.
+//
+// Owned by the GUI thread: only the trace service and the window's signal
+// handlers read or write it, and they all run there, so it has no lock.
+// It is constant-initialised, before any thread can write a trace.
+//
+// The widget references are valid only while Trace_Dialog is not null: the
+// dialog owns its widgets, and the buffer, its tags included, is owned by
+// the view. Forget_Window clears them; Current_Tag and window_generation
+// survive the window.
+struct Trace_Window_State {
+  GtkDialog* Trace_Dialog = nullptr;  // null while there is no window
+  GtkTextBuffer* Messages_List = nullptr;
+  GtkTextView* View = nullptr;
+  GtkToggleButton* Break_Button = nullptr;
+  GtkWidget* Step_Button = nullptr;
+  GtkWidget* Run_Button = nullptr;
+  std::array<GtkTextTag*, Tag_Count> Tags{};  // of this window's buffer, each made on first use
+  int Current_Tag = 0;                        // the tag of the next message, 0 to 4
+  // Counts the windows built, so that a break can tell whether the window
+  // that it ran is still the one in use when its run returns.
+  std::uint64_t window_generation = 0;
+
+  void Forget_Window() noexcept {
+    Trace_Dialog = nullptr;
+    Messages_List = nullptr;
+    View = nullptr;
+    Break_Button = nullptr;
+    Step_Button = nullptr;
+    Run_Button = nullptr;
+    Tags = {};
+  }
+};
+
+constinit Trace_Window_State State;
 
 // ---- Small owners of what the toolkit hands us ------------------------------
 
 struct Font_Description {
-  PangoFontDescription* const Font;
-  explicit Font_Description(const char* Name) : Font(pango_font_description_from_string(Name)) {}
+  PangoFontDescription* const font;
+  explicit Font_Description(const char* name) : font(pango_font_description_from_string(name)) {}
   Font_Description(const Font_Description&) = delete;
   Font_Description& operator=(const Font_Description&) = delete;
-  ~Font_Description() { pango_font_description_free(Font); }
+  ~Font_Description() { pango_font_description_free(font); }
 };
 
 // A text of GLib's, freed with g_free.
@@ -92,55 +113,46 @@ Widget* As(void* Object) noexcept {
 
 // ---- Background tags ----------------------------------------------------------
 
-GdkColor Tag_Color(int Tag) {
+GdkColor Tag_Color(int number) {
   namespace IHLS = Gdk::Color::IHLS;
   const IHLS::Gdk_IHLS_Color first{0, 0xF000, 0x1D00};
-  return IHLS::To_RGB(IHLS::Val(first, Tag, Tag_Count), false);
+  return IHLS::To_RGB(IHLS::Val(first, number, Tag_Count), false);
 }
 
-GtkTextTag* Tag(int Number) {
-  GtkTextTag*& tag = Tags[static_cast<std::size_t>(Number)];
+GtkTextTag* Tag(int number) {
+  GtkTextTag*& tag = State.Tags[static_cast<std::size_t>(number)];
   if (tag == nullptr) {
-    const GdkColor color = Tag_Color(Number);
-    tag = gtk_text_buffer_create_tag(Messages_List, nullptr, "background-gdk", &color, nullptr);
+    const GdkColor color = Tag_Color(number);
+    tag = gtk_text_buffer_create_tag(State.Messages_List, nullptr, "background-gdk", &color,
+                                     nullptr);
   }
   return tag;
 }
 
 // ---- Handlers -------------------------------------------------------------------
 
-void Forget_Window() noexcept {
-  Trace_Dialog_Ptr = nullptr;
-  Messages_List = nullptr;
-  View = nullptr;
-  Break_Button = nullptr;
-  Step_Button = nullptr;
-  Run_Button = nullptr;
-  Tags = {};
-}
-
 // Whatever destroys the window (the quit button, the window manager, the
 // toolkit when the main loop of level 1 quits), a window that is gone is
 // never used again: the next trace builds a new one.
-void On_Destroy(GtkWidget* Dialog, gpointer) noexcept {
-  if (reinterpret_cast<GtkWidget*>(Trace_Dialog_Ptr) == Dialog) Forget_Window();
+void On_Destroy(GtkWidget* dialog, gpointer) noexcept {
+  if (reinterpret_cast<GtkWidget*>(State.Trace_Dialog) == dialog) State.Forget_Window();
 }
 
-// Breaking_Box is the "Break" box of the dialog that responds, which is not
+// breaking_box is the "Break" box of the dialog that responds, which is not
 // the current window's once that dialog has been forgotten.
-void On_Response(GtkDialog* Dialog, gint Response, gpointer Breaking_Box) noexcept {
+void On_Response(GtkDialog* Dialog, gint Response, gpointer breaking_box) noexcept {
   switch (Response) {
     case GTK_RESPONSE_OK:
-      gtk_toggle_button_set_active(As<GtkToggleButton>(Breaking_Box), TRUE);
+      gtk_toggle_button_set_active(As<GtkToggleButton>(breaking_box), TRUE);
       break;
     case GTK_RESPONSE_CANCEL:
-      gtk_toggle_button_set_active(As<GtkToggleButton>(Breaking_Box), FALSE);
+      gtk_toggle_button_set_active(As<GtkToggleButton>(breaking_box), FALSE);
       break;
     case GTK_RESPONSE_NONE:
-      if (Trace_Dialog_Ptr == Dialog) Forget_Window();
+      if (State.Trace_Dialog == Dialog) State.Forget_Window();
       break;
     default:
-      if (Trace_Dialog_Ptr == Dialog) Forget_Window();
+      if (State.Trace_Dialog == Dialog) State.Forget_Window();
       gtk_widget_destroy(reinterpret_cast<GtkWidget*>(Dialog));
       break;
   }
@@ -178,29 +190,37 @@ void On_Paste_Trace(GtkMenuItem*, gpointer) {
   }
 }
 
-// The whole line of the buffer under the mouse pointer, without its end.
-std::string Line_Under_Pointer(GtkTextView* View_Widget, GtkTextBuffer* Buffer) {
+}  // namespace
+
+// Walking to the bounds one cursor position at a time, as the popup once
+// did, looks the position up in the line again at every step: time
+// quadratic in the line's length, minutes for a line of a megabyte. The
+// walk stops at the line's first character and at its line end (or the
+// buffer's end), and both are always cursor positions, so one jump to each
+// gives the same bounds. forward_to_line_end from a line end would go on to
+// the next line's end, where the walk stays put.
+Line_Bounds Line_Around(const GtkTextIter& at) noexcept {
+  Line_Bounds line{at, at};
+  gtk_text_iter_set_line_offset(&line.start, 0);
+  if (!gtk_text_iter_ends_line(&line.stop)) gtk_text_iter_forward_to_line_end(&line.stop);
+  return line;
+}
+
+std::string Line_Under_Pointer(GtkTextView* view, GtkTextBuffer* buffer) {
   gint x = 0;
   gint y = 0;
-  gtk_widget_get_pointer(reinterpret_cast<GtkWidget*>(View_Widget), &x, &y);
+  gtk_widget_get_pointer(reinterpret_cast<GtkWidget*>(view), &x, &y);
   gint buffer_x = 0;
   gint buffer_y = 0;
-  gtk_text_view_window_to_buffer_coords(View_Widget, GTK_TEXT_WINDOW_WIDGET, x, y, &buffer_x,
-                                        &buffer_y);
-  GtkTextIter start;
-  gtk_text_view_get_iter_at_location(View_Widget, &start, buffer_x, buffer_y);
-  GtkTextIter stop = start;
-  bool moved = true;
-  while (moved && !gtk_text_iter_starts_line(&start)) {
-    moved = gtk_text_iter_backward_cursor_position(&start) != FALSE;
-  }
-  moved = true;
-  while (moved && !gtk_text_iter_ends_line(&stop)) {
-    moved = gtk_text_iter_forward_cursor_position(&stop) != FALSE;
-  }
-  const GLib_Text line(gtk_text_buffer_get_text(Buffer, &start, &stop, FALSE));
-  return std::string(line.View());
+  gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_WIDGET, x, y, &buffer_x, &buffer_y);
+  GtkTextIter at;
+  gtk_text_view_get_iter_at_location(view, &at, buffer_x, buffer_y);
+  const Line_Bounds line = Line_Around(at);
+  const GLib_Text text(gtk_text_buffer_get_text(buffer, &line.start, &line.stop, FALSE));
+  return std::string(text.View());
 }
+
+namespace {
 
 void Populate_Popup(GtkTextView* View_Widget, GtkMenu* Menu) {
   GtkTextBuffer* const buffer = gtk_text_view_get_buffer(View_Widget);
@@ -247,33 +267,34 @@ void Build_Window() {
   const Font_Description font("monospace 10");
   GtkWidget* const dialog =
       gtk_dialog_new_with_buttons("Trace", nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, nullptr);
-  Trace_Dialog_Ptr = As<GtkDialog>(dialog);
-  ++Window_Generation;
-  Tags = {};
+  GtkDialog* const trace_dialog = As<GtkDialog>(dialog);
+  State.Trace_Dialog = trace_dialog;
+  ++State.window_generation;
+  State.Tags = {};
 
-  Messages_List = gtk_text_buffer_new(nullptr);
-  GtkWidget* const view = gtk_text_view_new_with_buffer(Messages_List);
-  View = As<GtkTextView>(view);
-  g_object_unref(Messages_List);  // the view holds the only reference now
-  gtk_widget_modify_font(view, font.Font);
+  State.Messages_List = gtk_text_buffer_new(nullptr);
+  GtkWidget* const view = gtk_text_view_new_with_buffer(State.Messages_List);
+  State.View = As<GtkTextView>(view);
+  g_object_unref(State.Messages_List);  // the view holds the only reference now
+  gtk_widget_modify_font(view, font.font);
   g_signal_connect(view, "populate-popup", G_CALLBACK(On_Populate_Popup), nullptr);
 
   GtkWidget* const scrolled = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(As<GtkScrolledWindow>(scrolled), GTK_POLICY_AUTOMATIC,
                                  GTK_POLICY_AUTOMATIC);
   gtk_container_add(As<GtkContainer>(scrolled), view);
-  gtk_box_pack_start(As<GtkBox>(gtk_dialog_get_content_area(Trace_Dialog_Ptr)), scrolled, TRUE,
-                     TRUE, 0);
+  gtk_box_pack_start(As<GtkBox>(gtk_dialog_get_content_area(trace_dialog)), scrolled, TRUE, TRUE,
+                     0);
 
   GtkWidget* const break_box = gtk_check_button_new_with_label("Break");
-  Break_Button = As<GtkToggleButton>(break_box);
-  gtk_toggle_button_set_active(Break_Button, TRUE);
-  gtk_box_pack_start(As<GtkBox>(gtk_dialog_get_action_area(Trace_Dialog_Ptr)), break_box, FALSE,
+  State.Break_Button = As<GtkToggleButton>(break_box);
+  gtk_toggle_button_set_active(State.Break_Button, TRUE);
+  gtk_box_pack_start(As<GtkBox>(gtk_dialog_get_action_area(trace_dialog)), break_box, FALSE,
                      FALSE, 0);
 
-  Step_Button = gtk_dialog_add_button(Trace_Dialog_Ptr, GTK_STOCK_MEDIA_NEXT, GTK_RESPONSE_OK);
-  Run_Button = gtk_dialog_add_button(Trace_Dialog_Ptr, GTK_STOCK_MEDIA_RECORD, GTK_RESPONSE_CANCEL);
-  static_cast<void>(gtk_dialog_add_button(Trace_Dialog_Ptr, GTK_STOCK_QUIT, GTK_RESPONSE_CLOSE));
+  State.Step_Button = gtk_dialog_add_button(trace_dialog, GTK_STOCK_MEDIA_NEXT, GTK_RESPONSE_OK);
+  State.Run_Button = gtk_dialog_add_button(trace_dialog, GTK_STOCK_MEDIA_RECORD, GTK_RESPONSE_CANCEL);
+  static_cast<void>(gtk_dialog_add_button(trace_dialog, GTK_STOCK_QUIT, GTK_RESPONSE_CLOSE));
 
   gtk_quit_add_destroy(1, As<GtkObject>(dialog));
   g_signal_connect(dialog, "response", G_CALLBACK(On_Response), break_box);
@@ -284,30 +305,25 @@ void Build_Window() {
 }
 
 void Append(const Trace_Request& Data) {
-  const gint offset = gtk_text_buffer_get_char_count(Messages_List);
+  GtkTextBuffer* const buffer = State.Messages_List;
+  const gint offset = gtk_text_buffer_get_char_count(buffer);
   GtkTextIter end;
-  gtk_text_buffer_get_end_iter(Messages_List, &end);
-  if (g_utf8_validate(Data.Message.data(), static_cast<gssize>(Data.Message.size()), nullptr)) {
-    gtk_text_buffer_insert(Messages_List, &end, Data.Message.data(), Data.Length - 1);
-  } else {
-    // The buffer takes UTF-8 only; a message with invalid bytes is shown
-    // with replacement characters rather than dropped.
-    const GLib_Text valid(
-        g_utf8_make_valid(Data.Message.data(), static_cast<gssize>(Data.Message.size())));
-    gtk_text_buffer_insert(Messages_List, &end, valid.View().data(),
-                           static_cast<gint>(valid.View().size()));
-  }
-  gtk_text_buffer_insert(Messages_List, &end, "\n", 1);
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  // The buffer takes UTF-8 only; a message with invalid bytes is shown
+  // with replacement characters rather than dropped.
+  const Toolkit_Text text(Data.Message);
+  gtk_text_buffer_insert(buffer, &end, text.View().data(), static_cast<gint>(text.View().size()));
+  gtk_text_buffer_insert(buffer, &end, "\n", 1);
 
   GtkTextIter start;
-  gtk_text_buffer_get_iter_at_offset(Messages_List, &start, offset);
-  gtk_text_view_scroll_to_iter(View, &start, 0.25, FALSE, 0.0, 0.0);
+  gtk_text_buffer_get_iter_at_offset(buffer, &start, offset);
+  gtk_text_view_scroll_to_iter(State.View, &start, 0.25, FALSE, 0.0, 0.0);
 
-  GtkTextTag* const tag = Tag(Current_Tag_Number);
+  GtkTextTag* const tag = Tag(State.Current_Tag);
   GtkTextIter stop;
-  gtk_text_buffer_get_end_iter(Messages_List, &stop);
-  gtk_text_buffer_apply_tag(Messages_List, tag, &start, &stop);
-  Current_Tag_Number = (Current_Tag_Number + 1) % Tag_Count;
+  gtk_text_buffer_get_end_iter(buffer, &stop);
+  gtk_text_buffer_apply_tag(buffer, tag, &start, &stop);
+  State.Current_Tag = (State.Current_Tag + 1) % Tag_Count;
 }
 
 // The break: a nested main loop on the GUI thread until the dialog's next
@@ -315,34 +331,34 @@ void Append(const Trace_Request& Data) {
 // inside this service and is not dispatched again before the break ends,
 // so every other routed request waits for it.
 void Hold() {
-  GtkDialog* const dialog = Trace_Dialog_Ptr;
+  GtkDialog* const dialog = State.Trace_Dialog;
   GtkWindow* const window = As<GtkWindow>(dialog);
-  const std::uint64_t generation = Window_Generation;
-  gtk_widget_set_sensitive(Step_Button, TRUE);
-  gtk_widget_set_sensitive(Run_Button, TRUE);
-  gtk_window_set_default(window, Step_Button);
+  const std::uint64_t generation = State.window_generation;
+  gtk_widget_set_sensitive(State.Step_Button, TRUE);
+  gtk_widget_set_sensitive(State.Run_Button, TRUE);
+  gtk_window_set_default(window, State.Step_Button);
   gtk_window_set_modal(window, TRUE);
   const gint response = gtk_dialog_run(dialog);
   // Any other response has destroyed or forgotten the window; so may a
   // handler that ran during the break, and then it is not touched.
   if ((response == GTK_RESPONSE_OK || response == GTK_RESPONSE_CANCEL) &&
-      Trace_Dialog_Ptr == dialog && Window_Generation == generation) {
+      State.Trace_Dialog == dialog && State.window_generation == generation) {
     gtk_window_set_modal(window, FALSE);
-    gtk_widget_set_sensitive(Step_Button, FALSE);
-    gtk_widget_set_sensitive(Run_Button, FALSE);
+    gtk_widget_set_sensitive(State.Step_Button, FALSE);
+    gtk_widget_set_sensitive(State.Run_Button, FALSE);
   }
 }
 
 }  // namespace
 
 void Trace(Trace_Request& Data) {
-  if (Trace_Dialog_Ptr == nullptr) Build_Window();
+  if (State.Trace_Dialog == nullptr) Build_Window();
   Append(Data);
-  if (Data.Break || gtk_toggle_button_get_active(Break_Button)) Hold();
+  if (Data.Break || gtk_toggle_button_get_active(State.Break_Button)) Hold();
 }
 
-GtkDialog* Trace_Dialog() noexcept { return Trace_Dialog_Ptr; }
+GtkDialog* Trace_Dialog() noexcept { return State.Trace_Dialog; }
 
-int Current_Tag() noexcept { return Current_Tag_Number; }
+int Current_Tag() noexcept { return State.Current_Tag; }
 
 }  // namespace Gtk::Main::Router::Internal

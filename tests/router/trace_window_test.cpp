@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "router/gateway.hpp"
@@ -603,27 +605,32 @@ void Settle() {
   }
 }
 
-// Moves the real pointer onto the middle of line Line_Number of the view.
-bool Point_At_Line(GtkTextView* View, int Line_Number) {
-  GtkTextIter line;
-  gtk_text_buffer_get_iter_at_line(gtk_text_view_get_buffer(View), &line, Line_Number);
-  GdkRectangle place;
-  gtk_text_view_get_iter_location(View, &line, &place);
+// Moves the real pointer onto the point of the view's buffer at buffer_x,
+// buffer_y; answers whether the view sees it there.
+bool Point_At(GtkTextView* view, gint buffer_x, gint buffer_y) {
   gint x = 0;
   gint y = 0;
-  gtk_text_view_buffer_to_window_coords(View, GTK_TEXT_WINDOW_WIDGET, place.x + 3,
-                                        place.y + place.height / 2, &x, &y);
+  gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_WIDGET, buffer_x, buffer_y, &x, &y);
   gint origin_x = 0;
   gint origin_y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(As_Widget(View)), &origin_x, &origin_y);
+  gdk_window_get_origin(gtk_widget_get_window(As_Widget(view)), &origin_x, &origin_y);
   GdkDisplay* display = gdk_display_get_default();
   gdk_display_warp_pointer(display, gdk_display_get_default_screen(display), origin_x + x,
                            origin_y + y);
   gdk_display_sync(display);
   gint seen_x = -1;
   gint seen_y = -1;
-  gtk_widget_get_pointer(As_Widget(View), &seen_x, &seen_y);
+  gtk_widget_get_pointer(As_Widget(view), &seen_x, &seen_y);
   return seen_x == x && seen_y == y;
+}
+
+// Moves the real pointer onto the middle of line Line_Number of the view.
+bool Point_At_Line(GtkTextView* View, int Line_Number) {
+  GtkTextIter line;
+  gtk_text_buffer_get_iter_at_line(gtk_text_view_get_buffer(View), &line, Line_Number);
+  GdkRectangle place;
+  gtk_text_view_get_iter_location(View, &line, &place);
+  return Point_At(View, place.x + 3, place.y + place.height / 2);
 }
 
 struct Menu_Item_Look {
@@ -831,6 +838,155 @@ TEST_F(Trace_Window, WithoutTextOnTheClipboardThereIsNoPasteItem) {
   EXPECT_EQ(items.back().label, "Go to the source location");
   EXPECT_TRUE(items.back().sensitive);
   EXPECT_EQ(popup.Item("Paste stack traceback"), nullptr);
+}
+
+// ---- The line under the pointer ---------------------------------------------
+
+// The bounds as the popup once found them, walking one cursor position at
+// a time: the result that Line_Around must keep. Quadratic in the line's
+// length, so for short lines only.
+Internal::Line_Bounds Walked_Line(const GtkTextIter& at) {
+  Internal::Line_Bounds line{at, at};
+  bool moved = true;
+  while (moved && !gtk_text_iter_starts_line(&line.start)) {
+    moved = gtk_text_iter_backward_cursor_position(&line.start) != FALSE;
+  }
+  moved = true;
+  while (moved && !gtk_text_iter_ends_line(&line.stop)) {
+    moved = gtk_text_iter_forward_cursor_position(&line.stop) != FALSE;
+  }
+  return line;
+}
+
+std::pair<int, int> Offsets(const Internal::Line_Bounds& line) {
+  return {gtk_text_iter_get_offset(&line.start), gtk_text_iter_get_offset(&line.stop)};
+}
+
+std::string Text_Of(const Internal::Line_Bounds& line) {
+  gchar* text = gtk_text_iter_get_text(&line.start, &line.stop);
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+using Buffer_Ref = Gtk::Missed::Owners::Ref<GtkTextBuffer>;
+
+Buffer_Ref Buffer_With(std::string_view text) {
+  Buffer_Ref buffer(gtk_text_buffer_new(nullptr));
+  gtk_text_buffer_set_text(buffer.get(), text.data(), static_cast<gint>(text.size()));
+  return buffer;
+}
+
+TEST(Line_Around, GivesTheBoundsOfTheCursorWalkFromEveryPosition) {
+  const char* const texts[] = {
+      "",
+      "one line without a line end",
+      "first\nsecond\nlast\n",
+      "\n\n\n",
+      "crlf\r\nnext\r\n\r\nafter\r\n",
+      "cr\rnext\r",
+      "paragraph\xE2\x80\xA9separator",                                 // U+2029
+      "e\xCC\x81t\xC3\xA9\n\xCC\x81 starts with a combining mark\n",   // U+0301
+      "zwj \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB sequence\n",  // woman technologist
+      "0x4011d6 in Counter::Run at /src/counter.cpp:42\n0x1 in f at a.cpp:1\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    const Buffer_Ref buffer = Buffer_With(text);
+    const int count = gtk_text_buffer_get_char_count(buffer.get());
+    for (int offset = 0; offset <= count; ++offset) {
+      GtkTextIter at;
+      gtk_text_buffer_get_iter_at_offset(buffer.get(), &at, offset);
+      EXPECT_EQ(Offsets(Internal::Line_Around(at)), Offsets(Walked_Line(at))) << "from " << offset;
+    }
+  }
+}
+
+// Fault fixed: the popup walked the line one cursor position at a time,
+// in time quadratic in its length (41 s for 200 kB); on this line of 8 MB
+// the walk would need hours, far beyond the binary's timeout.
+TEST(Line_Around, FindsALineOfMegabytes) {
+  std::string line;
+  while (line.size() < (std::size_t{8} << 20)) line += "0x4011d6 in f at caf\xC3\xA9.cpp:42 ";
+  const Buffer_Ref buffer = Buffer_With("first\n" + line + "\nlast\n");
+  const int length = static_cast<int>(g_utf8_strlen(line.data(), static_cast<gssize>(line.size())));
+  for (const int offset : {6, 6 + length / 2, 6 + length}) {
+    SCOPED_TRACE(offset);
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_offset(buffer.get(), &at, offset);
+    const Internal::Line_Bounds found = Internal::Line_Around(at);
+    EXPECT_EQ(Offsets(found), std::make_pair(6, 6 + length));
+    EXPECT_TRUE(Text_Of(found) == line);
+  }
+}
+
+// The iterator under the pointer, as the popup takes it.
+GtkTextIter Iter_Under_Pointer(GtkTextView* view) {
+  gint x = 0;
+  gint y = 0;
+  gtk_widget_get_pointer(As_Widget(view), &x, &y);
+  gint buffer_x = 0;
+  gint buffer_y = 0;
+  gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_WIDGET, x, y, &buffer_x, &buffer_y);
+  GtkTextIter at;
+  gtk_text_view_get_iter_at_location(view, &at, buffer_x, buffer_y);
+  return at;
+}
+
+// Where the pointer goes: onto a character of a line, then right of it and
+// below it by the given amounts.
+struct Pointer_Case {
+  const char* name;
+  int line;
+  int character;
+  int pixels_right;
+  int lines_below;
+  std::string expected;
+};
+
+TEST_F(Trace_Window, TheLineUnderThePointerIsItsWholeBufferLine) {
+  const std::string long_line =
+      "0x4011d6 in Counter::Run at /src/" + std::string(120, 'w') + ".cpp:42";
+  Open_Without_Breaks("first line");
+  for (const std::string& message : {long_line, std::string(), std::string("short"),
+                                     std::string("last line")}) {
+    Router::Trace(message);
+  }
+  GtkTextView* view = View_Of(Window());
+  GtkTextBuffer* buffer = Buffer_Of(Window());
+  // Lines 0 to 4 as traced, and the empty line 5 after the last line feed.
+  const Pointer_Case cases[] = {
+      {"first line", 0, 3, 0, 0, "first line"},
+      {"start of a long line", 1, 0, 0, 0, long_line},
+      {"inside a long line", 1, 100, 0, 0, long_line},
+      {"empty line", 2, 0, 0, 0, ""},
+      {"past the end of a line", 3, 5, 40, 0, "short"},
+      {"last line", 4, 4, 0, 0, "last line"},
+      {"below the last line", 5, 0, 0, 3, ""},
+  };
+  for (const GtkWrapMode wrap : {GTK_WRAP_NONE, GTK_WRAP_CHAR}) {
+    SCOPED_TRACE(wrap == GTK_WRAP_NONE ? "unwrapped" : "wrapped");
+    gtk_text_view_set_wrap_mode(view, wrap);
+    for (const Pointer_Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      GtkTextIter target;
+      gtk_text_buffer_get_iter_at_line_offset(buffer, &target, c.line, c.character);
+      gtk_text_view_scroll_to_iter(view, &target, 0.0, FALSE, 0.0, 0.0);
+      Settle();
+      GdkRectangle place;
+      gtk_text_view_get_iter_location(view, &target, &place);
+      ASSERT_TRUE(Point_At(view, place.x + 1 + c.pixels_right,
+                           place.y + place.height / 2 + c.lines_below * place.height));
+      const std::string line = Internal::Line_Under_Pointer(view, buffer);
+      EXPECT_EQ(line, c.expected);
+      EXPECT_EQ(line, Text_Of(Walked_Line(Iter_Under_Pointer(view))));
+    }
+  }
+  // The wrapped case did point at a continuation of the long line.
+  GtkTextIter inside;
+  gtk_text_buffer_get_iter_at_line_offset(buffer, &inside, 1, 100);
+  gtk_text_view_backward_display_line_start(view, &inside);
+  EXPECT_FALSE(gtk_text_iter_starts_line(&inside)) << "the long line was not wrapped";
 }
 
 // The heading and lines that a paste writes for Addresses.
