@@ -5,9 +5,13 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(TOLVERING_LIBRARIES tolvering_runtime tolvering_toolkit_extensions tolvering_router)
+# tolvering_glib_wrappers, the archive of the UTF-8 fallbacks, goes with
+# the toolkit extensions, which link it after GLib.
+set(TOLVERING_LIBRARIES tolvering_runtime tolvering_toolkit_extensions tolvering_glib_wrappers
+  tolvering_router)
 set_target_properties(tolvering_runtime PROPERTIES EXPORT_NAME runtime)
 set_target_properties(tolvering_toolkit_extensions PROPERTIES EXPORT_NAME toolkit_extensions)
+set_target_properties(tolvering_glib_wrappers PROPERTIES EXPORT_NAME glib_wrappers)
 set_target_properties(tolvering_router PROPERTIES EXPORT_NAME router)
 
 install(TARGETS ${TOLVERING_LIBRARIES} EXPORT TolveringTargets

@@ -3,12 +3,19 @@
 // weak fallbacks that forward to the plain-named functions. Any thread from
 // which the plain-named function may be called.
 //
-// The fallbacks are weak C symbols: a strong definition of the same name
-// elsewhere in the link (GLib's own, or a program's) is taken instead and
-// the fallback is never called. Note that on ELF a weak definition that the
-// static link pulls in still binds before a definition in a shared library;
-// the GLib of ELF platforms defines none of these names, so that case does
-// not arise there.
+// Where the GLib library that a program links with defines one of these
+// names, GLib's definition is the one called; the fallback is used only for
+// the names that nothing else defines. Two things see to that:
+// - Each fallback is alone in its object of the archive
+//   tolvering_glib_wrappers, which the toolkit extensions link after GLib.
+//   The static link takes a member only for a name still undefined when it
+//   reaches the archive, so a name that GLib (or any library before the
+//   archive) defines never brings its fallback in: an object's definition,
+//   once taken, would beat the shared library's, weak or not.
+// - Each fallback is a weak C symbol, so that a program's own strong
+//   definition of the name wins even where the fallback is linked in too.
+// A link line that names the archive before GLib (as pkg-config's, which
+// puts the required packages last) takes the fallbacks whatever GLib has.
 //
 // Each fallback passes every argument unchanged, null pointers included,
 // and returns the plain-named function's result unchanged: it converts,
