@@ -14,8 +14,9 @@
 //   once taken, would beat the shared library's, weak or not.
 // - Each fallback is a weak C symbol, so that a program's own strong
 //   definition of the name wins even where the fallback is linked in too.
-// A link line that names the archive before GLib (as pkg-config's, which
-// puts the required packages last) takes the fallbacks whatever GLib has.
+// A link line that names the archive before GLib takes the fallbacks
+// whatever GLib has; tolvering.pc names GLib once more before it, since
+// pkg-config puts the required packages' libraries last.
 //
 // Each fallback passes every argument unchanged, null pointers included,
 // and returns the plain-named function's result unchanged: it converts,
