@@ -293,7 +293,8 @@ void Build_Window() {
                      FALSE, 0);
 
   State.Step_Button = gtk_dialog_add_button(trace_dialog, GTK_STOCK_MEDIA_NEXT, GTK_RESPONSE_OK);
-  State.Run_Button = gtk_dialog_add_button(trace_dialog, GTK_STOCK_MEDIA_RECORD, GTK_RESPONSE_CANCEL);
+  State.Run_Button =
+      gtk_dialog_add_button(trace_dialog, GTK_STOCK_MEDIA_RECORD, GTK_RESPONSE_CANCEL);
   static_cast<void>(gtk_dialog_add_button(trace_dialog, GTK_STOCK_QUIT, GTK_RESPONSE_CLOSE));
 
   gtk_quit_add_destroy(1, As<GtkObject>(dialog));
