@@ -1,8 +1,7 @@
 // porlisk, the locked counter program: the same window, handlers and
 // monitor as veltrane, but its worker `Counter` changes the widgets itself,
-// inside the toolkit's global lock (GDK's lock). Quit is Counter_Demo::Quit
-// (locked_demo/porlisk_quit.cpp). Counter: its own thread; the rest: the
-// GUI thread.
+// inside the toolkit's global lock (GDK's lock). Counter: its own thread;
+// the rest: the GUI thread.
 #pragma once
 
 #include "routed_demo/counter_monitor.hpp"
@@ -11,15 +10,20 @@
 namespace Porlisk {
 
 // The body of the worker thread `Counter`: runs until it has seen a quit
-// request, and calls Monitor.Finished before it ends on every path, errors
+// request, and calls monitor.Finished before it ends on every path, errors
 // included (those end it without a report, the lock given up).
-void Counter(Counter_Demo::Counter_Monitor& Monitor,
-             const Counter_Demo::Internal::Count_Settings& Settings) noexcept;
+void Counter(Counter_Demo::Counter_Monitor& monitor,
+             const Counter_Demo::Internal::Count_Settings& settings) noexcept;
+
+// Tells the worker to quit, waits without the toolkit's lock until it has
+// finished, then destroys the window and ends the main loop. Called by the
+// window's handlers, on the GUI thread with the lock held.
+void Quit();
 
 // The main procedure: the exit status, 0 after Quit, 1 after an error
 // (both reports written).
-int Main_Procedure(int& Argc, char**& Argv,
-                   const Counter_Demo::Internal::Count_Settings& Settings = {});
+int Main_Procedure(int& argc, char**& argv,
+                   const Counter_Demo::Internal::Count_Settings& settings = {});
 
 namespace Internal {
 
@@ -47,5 +51,5 @@ class Released_Gdk_Lock {
   Released_Gdk_Lock& operator=(const Released_Gdk_Lock&) = delete;
 };
 
-}  // namespace Internal
-}  // namespace Porlisk
+}
+}

@@ -23,31 +23,31 @@ void Show_Start() {
   gtk_button_set_label(Counter_Demo::Checked_Run_Button(), (-" Stop "sv).c_str());
 }
 
-void Show_Count(int I) {
+void Show_Count(int count) {
   const Gdk_Lock lock;
   gtk_label_set_label(Counter_Demo::Checked_Counter_Label(),
-                      (-Counter_Demo::Count_Image(I)).c_str());
+                      (-Counter_Demo::Count_Image(count)).c_str());
 }
 
 // The end of a run, in one hold of the lock: " Run ", Finished, sensitive.
 // No button handler can run in between, so whenever the button reads
 // " Run " and is sensitive, Is_Running is False.
-void Show_End_Of_Run(Counter_Demo::Counter_Monitor& Monitor) {
+void Show_End_Of_Run(Counter_Demo::Counter_Monitor& monitor) {
   const Gdk_Lock lock;
   GtkButton* button = Counter_Demo::Checked_Run_Button();
   gtk_button_set_label(button, (-" Run "sv).c_str());
-  Monitor.Finished();
+  monitor.Finished();
   gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
 }
 
-}  // namespace
-
-// An error ends the worker with the lock given up by the unwinding.
-void Counter(Counter_Demo::Counter_Monitor& Monitor,
-             const Counter_Demo::Internal::Count_Settings& Settings) noexcept {
-  static constexpr Counter_Demo::Internal::Counter_Changes Changes{Show_Start, Show_Count,
-                                                                   Show_End_Of_Run};
-  Counter_Demo::Run_Counter(Monitor, Settings, Changes);
 }
 
-}  // namespace Porlisk
+// An error ends the worker with the lock given up by the unwinding.
+void Counter(Counter_Demo::Counter_Monitor& monitor,
+             const Counter_Demo::Internal::Count_Settings& settings) noexcept {
+  static constexpr Counter_Demo::Internal::Counter_Changes changes{Show_Start, Show_Count,
+                                                                   Show_End_Of_Run};
+  Counter_Demo::Run_Counter(monitor, settings, changes);
+}
+
+}

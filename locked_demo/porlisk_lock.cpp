@@ -1,4 +1,3 @@
-// The toolkit's global lock of porlisk.
 #include <gdk/gdk.h>
 #include <glib.h>
 
@@ -26,7 +25,7 @@ std::mutex& Visible_Lock() {
 void Enter_Visible_Lock() { Visible_Lock().lock(); }
 void Leave_Visible_Lock() { Visible_Lock().unlock(); }
 
-}  // namespace
+}
 #endif
 
 void Init_Threads() {
@@ -50,4 +49,4 @@ Released_Gdk_Lock::Released_Gdk_Lock() { gdk_threads_leave(); }
 
 Released_Gdk_Lock::~Released_Gdk_Lock() { gdk_threads_enter(); }
 
-}  // namespace Porlisk::Internal
+}

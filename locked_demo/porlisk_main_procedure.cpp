@@ -1,4 +1,3 @@
-// The main procedure of porlisk.
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -11,10 +10,10 @@ namespace Porlisk {
 
 namespace {
 
-void Run_Program(int& Argc, char**& Argv) {
+void Run_Program(int& argc, char**& argv) {
   gtk_set_locale();
   Internal::Init_Threads();
-  Counter_Demo::Init_Toolkit(Argc, Argv);
+  Counter_Demo::Init_Toolkit(argc, argv);
   Counter_Demo::Init_GUI();
   {
     // gtk_main gives the lock up while it waits for events and takes it to
@@ -28,15 +27,15 @@ void Run_Program(int& Argc, char**& Argv) {
 // Whatever made Run_Program fail, the lock is not held after it: its scope
 // has been left. A worker that waits for the lock can finish its step and
 // see the quit request without help from the main thread.
-void Nothing_To_Serve(const std::function<bool()>& /*Worker_Ended*/) {}
+void Nothing_To_Serve(const std::function<bool()>&) {}
 
-}  // namespace
-
-int Main_Procedure(int& Argc, char**& Argv,
-                   const Counter_Demo::Internal::Count_Settings& Settings) {
-  static constexpr Counter_Demo::Internal::Program_Steps Steps{
-      Counter, Run_Program, Nothing_To_Serve};
-  return Counter_Demo::Run_Main_Procedure(Argc, Argv, Settings, Steps);
 }
 
-}  // namespace Porlisk
+int Main_Procedure(int& argc, char**& argv,
+                   const Counter_Demo::Internal::Count_Settings& settings) {
+  static constexpr Counter_Demo::Internal::Program_Steps steps{Counter, Run_Program,
+                                                               Nothing_To_Serve, Quit};
+  return Counter_Demo::Run_Main_Procedure(argc, argv, settings, steps);
+}
+
+}

@@ -1,10 +1,9 @@
-// porlisk's Quit.
 #include <gtk/gtk.h>
 
 #include "locked_demo/porlisk.hpp"
 #include "routed_demo/counter_window.hpp"
 
-namespace Counter_Demo {
+namespace Porlisk {
 
 // Called on the GUI thread with the toolkit's lock held, as every handler.
 // The lock is given up for the wait: a worker that waits for it to make its
@@ -12,14 +11,14 @@ namespace Counter_Demo {
 // Taking it again also waits for the worker's end-of-run section, whose
 // Finished comes before the button is made sensitive within the same hold.
 void Quit() {
-  Counter_Monitor& monitor = Bound_Counter_Monitor();
+  Counter_Demo::Counter_Monitor& monitor = Counter_Demo::Bound_Counter_Monitor();
   monitor.Quit();
   {
-    const Porlisk::Internal::Released_Gdk_Lock unlocked;
+    const Internal::Released_Gdk_Lock unlocked;
     monitor.Wait_Until_Finished();
   }
-  gtk_object_destroy(GTK_OBJECT(Checked_Window()));
+  gtk_object_destroy(GTK_OBJECT(Counter_Demo::Checked_Window()));
   gtk_main_quit();
 }
 
-}  // namespace Counter_Demo
+}

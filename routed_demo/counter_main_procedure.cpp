@@ -10,28 +10,28 @@
 
 namespace Counter_Demo {
 
-int Run_Main_Procedure(int& Argc, char**& Argv, const Internal::Count_Settings& Settings,
-                       const Internal::Program_Steps& Steps) {
+int Run_Main_Procedure(int& argc, char**& argv, const Internal::Count_Settings& settings,
+                       const Internal::Program_Steps& steps) {
   std::exception_ptr failure;
   try {
     // An error up to the start of the worker is not handled here: it gets
     // only the final report.
     Counter_Monitor monitor;
-    const Monitor_Binding binding(monitor);
+    const Program_Binding binding(monitor, steps.quit);
     Global_Window = nullptr;
     std::atomic<bool> worker_ended{false};
     std::thread worker =
-        Runtime::Named_Thread("counter", [&monitor, &Settings, &worker_ended, &Steps] {
-          Steps.Counter(monitor, Settings);
+        Runtime::Named_Thread("counter", [&monitor, &settings, &worker_ended, &steps] {
+          steps.counter(monitor, settings);
           worker_ended.store(true);
         });
     try {
-      Steps.Run_Program(Argc, Argv);
+      steps.run_program(argc, argv);
     } catch (...) {
       failure = std::current_exception();
       Report_Error(failure);
       monitor.Quit();
-      Steps.Wait_After_Error([&worker_ended] { return worker_ended.load(); });
+      steps.wait_after_error([&worker_ended] { return worker_ended.load(); });
     }
     worker.join();
   } catch (...) {
@@ -42,4 +42,4 @@ int Run_Main_Procedure(int& Argc, char**& Argv, const Internal::Count_Settings& 
   return 1;
 }
 
-}  // namespace Counter_Demo
+}

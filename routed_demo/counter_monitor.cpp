@@ -61,4 +61,4 @@ std::size_t Counter_Monitor::Waiting_Until_Finished() const {
   return Function([this] { return Wait_Until_Finished_Entry.Queued(); });
 }
 
-}  // namespace Counter_Demo
+}

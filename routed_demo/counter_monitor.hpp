@@ -82,4 +82,4 @@ class Counter_Monitor final : private Runtime::Monitor {
   Runtime::Entry<No_Parameters> Wait_Until_Finished_Entry;
 };
 
-}  // namespace Counter_Demo
+}

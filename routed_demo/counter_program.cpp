@@ -16,22 +16,22 @@ namespace {
 // GUI thread only.
 std::exception_ptr Kept_Failure;
 
-void Write(std::FILE* Stream, const std::string& Text) {
-  std::fwrite(Text.data(), 1, Text.size(), Stream);
-  std::fflush(Stream);
+void Write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }
 
-}  // namespace
+}
 
-void Init_Toolkit(int& Argc, char**& Argv) {
-  if (gtk_init_check(&Argc, &Argv)) return;
+void Init_Toolkit(int& argc, char**& argv) {
+  if (gtk_init_check(&argc, &argv)) return;
   const char* name = gdk_get_display_arg_name();
   if (name == nullptr) name = g_getenv("DISPLAY");
   throw Runtime::Use_Error(std::string("cannot open display: ") + (name != nullptr ? name : ""));
 }
 
-void Fail_Main_Loop(std::exception_ptr Error) noexcept {
-  if (!Kept_Failure) Kept_Failure = std::move(Error);
+void Fail_Main_Loop(std::exception_ptr error) noexcept {
+  if (!Kept_Failure) Kept_Failure = std::move(error);
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
@@ -41,28 +41,28 @@ void Raise_Main_Loop_Failure() {
 
 // Appends rather than `" " + std::to_string(I)`, on which GCC 12 at -O3
 // warns of an overlapping copy inside std::string that cannot happen.
-std::string Count_Image(int I) {
-  std::string image = I < 0 ? std::string() : std::string(" ");
-  image += std::to_string(I);
+std::string Count_Image(int count) {
+  std::string image = count < 0 ? std::string() : std::string(" ");
+  image += std::to_string(count);
   return image;
 }
 
 // The reports are written on the way out of the program: a failure to
 // compose one (no memory) must not keep the other steps of the error path
 // from running.
-void Report_Error(const std::exception_ptr& Error) noexcept {
+void Report_Error(const std::exception_ptr& error) noexcept {
   try {
-    Write(stdout, Runtime::Exception_Information(Error) + "\n");
+    Write(stdout, Runtime::Exception_Information(error) + "\n");
   } catch (...) {
   }
 }
 
-void Report_Unhandled(const std::exception_ptr& Error) noexcept {
+void Report_Unhandled(const std::exception_ptr& error) noexcept {
   try {
     Write(stderr, "\nExecution terminated by unhandled exception\n" +
-                      Runtime::Exception_Information(Error));
+                      Runtime::Exception_Information(error));
   } catch (...) {
   }
 }
 
-}  // namespace Counter_Demo
+}

@@ -17,16 +17,22 @@ Global_Window_Access Global_Window = nullptr;
 
 namespace {
 
-// Written by the main procedure (Monitor_Binding) before it starts the
+// Written by the main procedure (Program_Binding) before it starts the
 // main loop; read by the handlers on the GUI thread.
 Counter_Monitor* Bound_Monitor = nullptr;
+Quit_Procedure* Bound_Quit = nullptr;
 
-// Number of live Ignored_Input objects. GUI thread only.
+// Live Ignored_Input objects. GUI thread only.
 int Ignoring = 0;
 
 constexpr const char* Record_Key = "Counter_Demo::Global_Window_Record";
 
-void Free_Record(gpointer Record) { delete static_cast<Global_Window_Record*>(Record); }
+void Free_Record(gpointer record) { delete static_cast<Global_Window_Record*>(record); }
+
+void Quit() {
+  if (Bound_Quit == nullptr) throw Runtime::Program_Error("no Quit is bound");
+  Bound_Quit();
+}
 
 // The C trampolines of the handlers: an error of the handler goes to the
 // main procedure, never through the toolkit's frames.
@@ -47,27 +53,30 @@ void Quit_Clicked(GtkButton* Button, gpointer) {
   Guarded([Button] { On_Quit_Button_Clicked(Button); });
 }
 
-gboolean Window_Delete_Event(GtkWidget* Window, GdkEvent* Event, gpointer) {
+gboolean Window_Delete_Event(GtkWidget* window, GdkEvent* event, gpointer) {
   // On a failure the window stays; the main loop ends through the error.
   gboolean handled = TRUE;
-  Guarded([&] { handled = On_Window_Delete_Event(Window, Event); });
+  Guarded([&] { handled = On_Window_Delete_Event(window, event); });
   return handled;
 }
 
-}  // namespace
-
-Monitor_Binding::Monitor_Binding(Counter_Monitor& Monitor) noexcept
-    : previous_(Bound_Monitor) {
-  Bound_Monitor = &Monitor;
 }
 
-Monitor_Binding::~Monitor_Binding() { Bound_Monitor = previous_; }
+Program_Binding::Program_Binding(Counter_Monitor& monitor, Quit_Procedure* quit) noexcept
+    : previous_monitor_(Bound_Monitor), previous_quit_(Bound_Quit) {
+  Bound_Monitor = &monitor;
+  Bound_Quit = quit;
+}
+
+Program_Binding::~Program_Binding() {
+  Bound_Monitor = previous_monitor_;
+  Bound_Quit = previous_quit_;
+}
 
 Counter_Monitor& Bound_Counter_Monitor() {
   if (Bound_Monitor == nullptr) throw Runtime::Program_Error("no counter monitor is bound");
   return *Bound_Monitor;
 }
-
 Ignored_Input::Ignored_Input() noexcept { ++Ignoring; }
 
 Ignored_Input::~Ignored_Input() { --Ignoring; }
@@ -146,4 +155,4 @@ GtkLabel* Checked_Counter_Label() {
   return Global_Window->Counter_Label;
 }
 
-}  // namespace Counter_Demo
+}

@@ -15,7 +15,7 @@ namespace Counter_Demo {
 // widgets (the window does); the record itself belongs to its window and is
 // freed with it.
 struct Global_Window_Record {
-  GtkWindow* Window = nullptr;  // the toolkit's window bound to the record
+  GtkWindow* Window = nullptr;  // the toolkit's window, the record's base
   GtkVBox* Position_Vbox = nullptr;
   GtkHBox* Position_Hbox = nullptr;
   GtkLabel* Counter_Label = nullptr;
@@ -31,22 +31,23 @@ using Global_Window_Access = Global_Window_Record*;
 extern Global_Window_Access Global_Window;
 
 // The program's own Quit: tells the worker to quit, waits until it has
-// finished, destroys the window and ends the main loop. Each program
-// defines it (veltrane and porlisk in their own directories).
-void Quit();
+// finished, destroys the window and ends the main loop. GUI thread, from
+// the handlers of the Quit button and of a close request.
+using Quit_Procedure = void();
 
-// The monitor of the running program, which the handlers use. The main
-// procedure creates its monitor and binds it for as long as its scope
-// lasts, before Init_GUI.
-class Monitor_Binding {
+// What the handlers reach of the running program: its monitor and its Quit.
+// The main procedure binds both for as long as its scope lasts, before
+// Init_GUI. Nests: the previous binding comes back at the end of the scope.
+class Program_Binding {
  public:
-  explicit Monitor_Binding(Counter_Monitor& Monitor) noexcept;
-  ~Monitor_Binding();
-  Monitor_Binding(const Monitor_Binding&) = delete;
-  Monitor_Binding& operator=(const Monitor_Binding&) = delete;
+  Program_Binding(Counter_Monitor& monitor, Quit_Procedure* quit) noexcept;
+  ~Program_Binding();
+  Program_Binding(const Program_Binding&) = delete;
+  Program_Binding& operator=(const Program_Binding&) = delete;
 
  private:
-  Counter_Monitor* previous_;
+  Counter_Monitor* previous_monitor_;
+  Quit_Procedure* previous_quit_;
 };
 
 // The bound monitor; Runtime::Program_Error when none is bound.
@@ -63,14 +64,15 @@ void Init_GUI();
 // caption: the worker does.
 void On_Run_Button_Clicked(GtkButton* Button);
 
-// A press on the Quit button: the program's Quit.
+// A press on the Quit button: the bound program's Quit
+// (Runtime::Program_Error when none is bound).
 void On_Quit_Button_Clicked(GtkButton* Button);
 
 // Closing the window through the window manager ends the program in order:
 // the program's Quit runs, which destroys the window itself, and the
 // toolkit's default (destroying the window under a running worker) never
 // happens. Connected to "delete-event" by Init_GUI.
-gboolean On_Window_Delete_Event(GtkWidget* Window, GdkEvent* Event);
+gboolean On_Window_Delete_Event(GtkWidget* window, GdkEvent* event);
 
 // While one exists, the window acts on nothing: the handlers above swallow
 // presses of both buttons and close requests. veltrane's Quit keeps one
@@ -89,4 +91,4 @@ GtkWindow* Checked_Window();
 GtkButton* Checked_Run_Button();
 GtkLabel* Checked_Counter_Label();
 
-}  // namespace Counter_Demo
+}

@@ -7,40 +7,40 @@ namespace {
 
 // One run of the count, after the start has been shown. Answers whether the
 // worker has seen a quit request and must leave for good.
-bool Count(Counter_Monitor& Monitor, const Internal::Count_Settings& Settings,
-           const Internal::Counter_Changes& Changes) {
-  for (int i = Settings.First; i <= Settings.Last; ++i) {
+bool Count(Counter_Monitor& monitor, const Internal::Count_Settings& settings,
+           const Internal::Counter_Changes& changes) {
+  for (int i = settings.first; i <= settings.last; ++i) {
     // Both checks come before the step's change, the quit check first: a
     // request made during a step takes effect at the top of the next one.
-    if (Monitor.Check_If_Quit()) return true;
-    if (Monitor.Check_If_Stop()) return false;
-    Changes.Show_Count(i);
-    std::this_thread::sleep_for(Settings.Step);
+    if (monitor.Check_If_Quit()) return true;
+    if (monitor.Check_If_Stop()) return false;
+    changes.show_count(i);
+    std::this_thread::sleep_for(settings.step);
   }
   return false;
 }
 
-}  // namespace
+}
 
-void Run_Counter(Counter_Monitor& Monitor, const Internal::Count_Settings& Settings,
-                 const Internal::Counter_Changes& Changes) noexcept {
+void Run_Counter(Counter_Monitor& monitor, const Internal::Count_Settings& settings,
+                 const Internal::Counter_Changes& changes) noexcept {
   try {
-    for (;;) {  // Main_Loop
-      Monitor.Wait_For_Start();
-      if (Monitor.Check_If_Quit()) break;
-      Changes.Show_Start();
-      if (Count(Monitor, Settings, Changes)) break;
-      Changes.Show_End_Of_Run(Monitor);
+    for (;;) {
+      monitor.Wait_For_Start();
+      if (monitor.Check_If_Quit()) break;
+      changes.show_start();
+      if (Count(monitor, settings, changes)) break;
+      changes.show_end_of_run(monitor);
     }
-    Monitor.Finished();
+    monitor.Finished();
   } catch (...) {
     // An error ends the worker without a report; Finished first, so that
     // no Quit waits for it.
     try {
-      Monitor.Finished();
+      monitor.Finished();
     } catch (...) {
     }
   }
 }
 
-}  // namespace Counter_Demo
+}

@@ -15,19 +15,18 @@ namespace Internal {
 // the worker without a report.
 struct Counter_Changes {
   // " Stop " on the Run button: a run has started.
-  void (*Show_Start)();
-  // The count I on the counter label.
-  void (*Show_Count)(int I);
-  // The end of a run: must call Monitor.Finished, in whatever order with
+  void (*show_start)();
+  void (*show_count)(int count);
+  // The end of a run: must call monitor.Finished, in whatever order with
   // its changes the program's Run handler needs.
-  void (*Show_End_Of_Run)(Counter_Monitor& Monitor);
+  void (*show_end_of_run)(Counter_Monitor& monitor);
 };
 
-}  // namespace Internal
+}
 
-// Runs until the worker has seen a quit request, and calls Monitor.Finished
-// before it ends on every path, errors of Changes included.
-void Run_Counter(Counter_Monitor& Monitor, const Internal::Count_Settings& Settings,
-                 const Internal::Counter_Changes& Changes) noexcept;
+// Runs until the worker has seen a quit request, and calls monitor.Finished
+// before it ends on every path, errors of changes included.
+void Run_Counter(Counter_Monitor& monitor, const Internal::Count_Settings& settings,
+                 const Internal::Counter_Changes& changes) noexcept;
 
-}  // namespace Counter_Demo
+}

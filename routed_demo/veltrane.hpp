@@ -1,8 +1,8 @@
 // veltrane, the routed counter program: its worker `Counter`, which changes
 // the window only through requests that the router runs on the GUI thread,
-// the three update procedures that those requests run, and the main
-// procedure. Quit is Counter_Demo::Quit (routed_demo/veltrane_quit.cpp).
-// The update procedures and Quit: GUI thread only; Counter: its own thread.
+// the three update procedures that those requests run, its Quit and the
+// main procedure. The update procedures and Quit: GUI thread only;
+// Counter: its own thread.
 #pragma once
 
 #include <functional>
@@ -29,15 +29,21 @@ void Update_GUI_Label(std::string& Label_Access);
 void Update_GUI_Button_End(Null_Record& Nr);
 
 // The body of the worker thread `Counter`: runs until it has seen a quit
-// request, and calls Monitor.Finished before it ends on every path, errors
+// request, and calls monitor.Finished before it ends on every path, errors
 // of its requests included (those end it without a report).
-void Counter(Counter_Demo::Counter_Monitor& Monitor,
-             const Counter_Demo::Internal::Count_Settings& Settings) noexcept;
+void Counter(Counter_Demo::Counter_Monitor& monitor,
+             const Counter_Demo::Internal::Count_Settings& settings) noexcept;
+
+// Tells the worker to quit and runs the main loop, the router's timer
+// included, until it has finished and its last end-of-run message has been
+// shown; then destroys the window and ends the main loop. Called by the
+// window's handlers, on the GUI thread.
+void Quit();
 
 // The main procedure: the exit status, 0 after Quit, 1 after an error
 // (both reports written).
-int Main_Procedure(int& Argc, char**& Argv,
-                   const Counter_Demo::Internal::Count_Settings& Settings = {});
+int Main_Procedure(int& argc, char**& argv,
+                   const Counter_Demo::Internal::Count_Settings& settings = {});
 
 namespace Internal {
 
@@ -51,9 +57,9 @@ void Withdraw_End_Of_Run() noexcept;
 bool End_Of_Run_Pending() noexcept;
 
 // Runs the main loop on the GUI thread, the router's timer included, until
-// Done answers true; Done is asked at least every 10 ms. The window acts on
+// done answers true; done is asked at least every 10 ms. The window acts on
 // no input meanwhile.
-void Serve_Requests_Until(const std::function<bool()>& Done);
+void Serve_Requests_Until(const std::function<bool()>& done);
 
-}  // namespace Internal
-}  // namespace Veltrane
+}
+}

@@ -13,8 +13,8 @@ namespace {
 
 void Show_Start() { Router::Request(Update_GUI_Button_Start); }
 
-void Show_Count(int I) {
-  std::string text = Counter_Demo::Count_Image(I);
+void Show_Count(int count) {
+  std::string text = Counter_Demo::Count_Image(count);
   Update_GUI_Label_Callback::Request(Update_GUI_Label, text);
 }
 
@@ -22,9 +22,9 @@ void Show_Count(int I) {
 // Run handler takes a press as a stop exactly while Is_Running is True. The
 // message is announced first, so that Quit, released by this Finished,
 // still waits for it to be shown.
-void Show_End_Of_Run(Counter_Demo::Counter_Monitor& Monitor) {
+void Show_End_Of_Run(Counter_Demo::Counter_Monitor& monitor) {
   Internal::Announce_End_Of_Run();
-  Monitor.Finished();
+  monitor.Finished();
   try {
     Update_GUI_Button_End_Handler::Send(Update_GUI_Button_End, Null_Record{});
   } catch (...) {
@@ -33,14 +33,14 @@ void Show_End_Of_Run(Counter_Demo::Counter_Monitor& Monitor) {
   }
 }
 
-}  // namespace
-
-// A failed request ends the worker without a report.
-void Counter(Counter_Demo::Counter_Monitor& Monitor,
-             const Counter_Demo::Internal::Count_Settings& Settings) noexcept {
-  static constexpr Counter_Demo::Internal::Counter_Changes Changes{Show_Start, Show_Count,
-                                                                   Show_End_Of_Run};
-  Counter_Demo::Run_Counter(Monitor, Settings, Changes);
 }
 
-}  // namespace Veltrane
+// A failed request ends the worker without a report.
+void Counter(Counter_Demo::Counter_Monitor& monitor,
+             const Counter_Demo::Internal::Count_Settings& settings) noexcept {
+  static constexpr Counter_Demo::Internal::Counter_Changes changes{Show_Start, Show_Count,
+                                                                   Show_End_Of_Run};
+  Counter_Demo::Run_Counter(monitor, settings, changes);
+}
+
+}

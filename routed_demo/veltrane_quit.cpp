@@ -14,8 +14,8 @@ namespace {
 // A main-loop timeout owned by its scope.
 class Timeout_Source {
  public:
-  Timeout_Source(guint Interval_Ms, GSourceFunc Function)
-      : id_(g_timeout_add(Interval_Ms, Function, nullptr)) {}
+  Timeout_Source(guint interval_ms, GSourceFunc function)
+      : id_(g_timeout_add(interval_ms, function, nullptr)) {}
   ~Timeout_Source() { g_source_remove(id_); }
   Timeout_Source(const Timeout_Source&) = delete;
   Timeout_Source& operator=(const Timeout_Source&) = delete;
@@ -26,7 +26,7 @@ class Timeout_Source {
 
 gboolean Keep_Waking(gpointer) { return TRUE; }
 
-}  // namespace
+}
 
 // Why a nested main loop. The worker may be inside a synchronous routed
 // request when Quit is called (for up to one router period in every step),
@@ -46,28 +46,28 @@ gboolean Keep_Waking(gpointer) { return TRUE; }
 // The 10 ms timeout only wakes the loop so that the condition is looked at
 // soon after the worker's Finished, which happens on the worker's thread and
 // causes no event here; it exists only for the length of the wait.
-void Serve_Requests_Until(const std::function<bool()>& Done) {
-  if (Done()) return;
+void Serve_Requests_Until(const std::function<bool()>& done) {
+  if (done()) return;
   const Counter_Demo::Ignored_Input ignored;
   const Timeout_Source wake_up(10, Keep_Waking);
-  while (!Done()) g_main_context_iteration(nullptr, TRUE);
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
 }
 
-}  // namespace Veltrane::Internal
+}
 
-namespace Counter_Demo {
+namespace Veltrane {
 
 void Quit() {
-  Counter_Monitor& monitor = Bound_Counter_Monitor();
+  Counter_Demo::Counter_Monitor& monitor = Counter_Demo::Bound_Counter_Monitor();
   monitor.Quit();
   // Also until the end-of-run message of the last run, if one is under way,
   // has been served: it must reach the window before the window goes, not
   // after.
-  Veltrane::Internal::Serve_Requests_Until([&monitor] {
-    return !monitor.Check_If_Running() && !Veltrane::Internal::End_Of_Run_Pending();
+  Internal::Serve_Requests_Until([&monitor] {
+    return !monitor.Check_If_Running() && !Internal::End_Of_Run_Pending();
   });
-  gtk_object_destroy(GTK_OBJECT(Checked_Window()));
+  gtk_object_destroy(GTK_OBJECT(Counter_Demo::Checked_Window()));
   gtk_main_quit();
 }
 
-}  // namespace Counter_Demo
+}

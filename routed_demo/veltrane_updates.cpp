@@ -25,7 +25,7 @@ void Take_One() noexcept {
   }
 }
 
-}  // namespace
+}
 
 void Announce_End_Of_Run() noexcept { End_Of_Run_Messages.fetch_add(1); }
 
@@ -33,7 +33,7 @@ void Withdraw_End_Of_Run() noexcept { Take_One(); }
 
 bool End_Of_Run_Pending() noexcept { return End_Of_Run_Messages.load() > 0; }
 
-}  // namespace Internal
+}
 
 void Update_GUI_Button_Start() {
   gtk_button_set_label(Counter_Demo::Checked_Run_Button(), (-" Stop "sv).c_str());
@@ -52,4 +52,4 @@ void Update_GUI_Button_End(Null_Record&) {
   gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
 }
 
-}  // namespace Veltrane
+}

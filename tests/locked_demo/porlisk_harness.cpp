@@ -8,8 +8,8 @@ namespace Tolvering_Test {
 
 using Porlisk::Internal::Gdk_Lock;
 
-Porlisk_Program::Porlisk_Program(const Counter_Demo::Internal::Count_Settings& Settings)
-    : Counter_Program_Parts(Settings) {
+Porlisk_Program::Porlisk_Program(const Counter_Demo::Internal::Count_Settings& settings)
+    : Counter_Program_Parts(settings, Porlisk::Quit) {
   Start_Worker(Porlisk::Counter);
   // Without the lock, as the main procedure does: the worker waits for a
   // start, which only a press can give.
@@ -43,10 +43,10 @@ bool Porlisk_Program::Run_Sensitive() {
   return Read_Run_Sensitive();
 }
 
-bool Porlisk_Program::Run_Main_With(const std::function<void()>& Action) {
+bool Porlisk_Program::Run_Main_With(const std::function<void()>& action) {
   const Gdk_Lock lock;
   // gdk_threads_add_* sources run with the lock held, as handlers do.
-  return Tolvering_Test::Run_Main_With(Action, {gdk_threads_add_idle, gdk_threads_add_timeout});
+  return Tolvering_Test::Run_Main_With(action, {gdk_threads_add_idle, gdk_threads_add_timeout});
 }
 
-}  // namespace Tolvering_Test
+}

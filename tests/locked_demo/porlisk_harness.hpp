@@ -9,13 +9,13 @@
 #include <string>
 
 #include "routed_demo/counter_program.hpp"
-#include "tests/routed_demo/counter_program_harness.hpp"
+#include "tests/counter_support/counter_program_harness.hpp"
 
 namespace Tolvering_Test {
 
 class Porlisk_Program : public Counter_Program_Parts {
  public:
-  explicit Porlisk_Program(const Counter_Demo::Internal::Count_Settings& Settings);
+  explicit Porlisk_Program(const Counter_Demo::Internal::Count_Settings& settings);
   // Ends what the test left running: the worker is told to quit and joined
   // without the lock; the window is destroyed if alive.
   ~Porlisk_Program();
@@ -33,10 +33,10 @@ class Porlisk_Program : public Counter_Program_Parts {
   void Press_Quit_Locked() { Click_Quit(); }
   void Close_Locked() { Deliver_Close(); }
 
-  // Runs gtk_main inside the lock, as porlisk does, with Action done (lock
+  // Runs gtk_main inside the lock, as porlisk does, with action done (lock
   // held) at its first idle moment, until the program's Quit has made it
   // return; answers whether it returned within a generous bound.
-  bool Run_Main_With(const std::function<void()>& Action);
+  bool Run_Main_With(const std::function<void()>& action);
 };
 
-}  // namespace Tolvering_Test
+}

@@ -9,12 +9,11 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/locked_demo/porlisk_harness.hpp"
-#include "tests/routed_demo/window_recorder.hpp"
-#include "tests/support/main_loop.hpp"
+#include "tests/counter_support/window_recorder.hpp"
+#include "tests/support/wait.hpp"
 
 namespace {
 
@@ -36,14 +35,14 @@ const auto* const Registered = testing::AddGlobalTestEnvironment(new Environment
 // The value that the label shows, -1 before the first count. The worker
 // may step every millisecond: a test waits for a value reached, never for
 // one value to be seen.
-int Shown(Porlisk_Program& Program) {
-  const std::string label = Program.Label();
+int Shown(Porlisk_Program& program) {
+  const std::string label = program.Label();
   return label == "0" ? -1 : std::stoi(label);
 }
 
 // The recorder's stamp: Is_Running at the moment of each change.
-std::function<std::uint64_t()> Running_Of(Porlisk_Program& Program) {
-  return [&Program] { return Program.Monitor().Check_If_Running() ? 1u : 0u; };
+std::function<std::uint64_t()> Running_Of(Porlisk_Program& program) {
+  return [&program] { return program.Monitor().Check_If_Running() ? 1u : 0u; };
 }
 
 TEST(Porlisk, ARunShowsEveryValueThenRunAgain) {
@@ -124,74 +123,71 @@ TEST(Porlisk, QuitWhileIdleEndsAtOnce) {
   EXPECT_TRUE(recorder.Captions().empty());
 }
 
-// The GUI thread holds the lock long enough for the worker, which steps
-// every millisecond, to be waiting for it when Quit comes: Quit gives the
-// lock up, the worker makes its change, completes its step, sees the quit.
-TEST(Porlisk, QuitWhileTheWorkerWaitsForTheLockLetsItMakeItsChange) {
-  Porlisk_Program program(Count_Settings{0, 1000, 1ms});
-  Window_Recorder recorder;
-  program.Press_Run();
-  ASSERT_TRUE(Wait_Until([&] { return Shown(program) >= 3; }));
-  std::size_t values_at_quit = 0;
-  ASSERT_TRUE(program.Run_Main_With([&] {
-    std::this_thread::sleep_for(100ms);  // holding the lock, not waiting for anything
-    values_at_quit = recorder.Labels().size();
-    program.Press_Quit_Locked();
-  }));
-  ASSERT_TRUE(recorder.Destroyed());
-  EXPECT_EQ(recorder.Labels().size(), values_at_quit + 1);
-  EXPECT_EQ(recorder.At_Destruction().caption, " Stop ");
-  EXPECT_TRUE(Wait_Until([&] { return program.Worker_Ended(); }));
+// Quit at the moments of a run that matter for the lock. Each case waits
+// until the label shows `shown` (or a later value), then does `act` inside
+// the main loop with the lock held, as a handler does, and ends with a
+// press of " Quit "; then the window, as it was when destroyed, and the
+// values shown after `act` began.
+struct Quit_Case {
+  const char* name;
+  Count_Settings settings;
+  int shown;
+  void (*act)(Porlisk_Program& program);
+  const char* caption;
+  bool sensitive;
+  std::size_t values_after;
+};
+
+void Nothing(Porlisk_Program&) {}
+
+// Holding the lock until the worker waits for it, so that Quit's giving it
+// up lets the worker make its change.
+void Until_The_Worker_Waits_For_The_Lock(Porlisk_Program& program) {
+  EXPECT_TRUE(Wait_Until([&] { return program.Worker_Waits_On_A_Lock(); }));
 }
 
-// A stop, then Quit while the worker waits for the lock for its end-of-run
-// section: the window goes only after " Run " and sensitive.
+void Stop(Porlisk_Program& program) { program.Press_Run_Locked(); }
+
 // The stop comes right after a value has been shown, while the worker is in
-// its step's wait: with a step of a few milliseconds it could instead be
-// waiting for the lock to show the next value, and would see the quit first.
-TEST(Porlisk, QuitWhileTheEndOfRunWaitsForTheLockLetsItFinish) {
-  Porlisk_Program program(Count_Settings{0, 1000, 300ms});
-  Window_Recorder recorder;
-  program.Press_Run();
-  ASSERT_TRUE(Wait_Until([&] { return Shown(program) >= 1; }));
-  ASSERT_TRUE(program.Run_Main_With([&] {
-    program.Press_Run_Locked();          // a stop
-    std::this_thread::sleep_for(600ms);  // the worker's step ends meanwhile
-    program.Press_Quit_Locked();
-  }));
-  ASSERT_TRUE(recorder.Destroyed());
-  EXPECT_EQ(recorder.At_Destruction().caption, " Run ");
-  EXPECT_TRUE(recorder.At_Destruction().sensitive);
+// its step's wait; the worker then sees it and waits for the lock for its
+// end-of-run section.
+void Stop_Until_The_End_Of_Run_Waits_For_The_Lock(Porlisk_Program& program) {
+  Stop(program);
+  Until_The_Worker_Waits_For_The_Lock(program);
 }
 
-// Stop and Quit while the worker is still in its wait: the quit check comes
-// first, the button is not changed.
-TEST(Porlisk, StopAndQuitDuringTheWaitLeaveTheButtonAsItIs) {
-  Porlisk_Program program(Count_Settings{0, 1000, 300ms});
-  Window_Recorder recorder;
-  program.Press_Run();
-  ASSERT_TRUE(Wait_Until([&] { return program.Label() == " 0"; }));
-  ASSERT_TRUE(program.Run_Main_With([&] {
-    program.Press_Run_Locked();
-    program.Press_Quit_Locked();
-  }));
-  ASSERT_TRUE(recorder.Destroyed());
-  EXPECT_EQ(recorder.At_Destruction().caption, " Stop ");
-  EXPECT_FALSE(recorder.At_Destruction().sensitive);
-  EXPECT_EQ(recorder.Labels(), (Strings{" 0"}));
-}
-
-// A quit during the last step: the run ends normally, its end-of-run
-// section included, before Quit destroys the window.
-TEST(Porlisk, QuitDuringTheLastStepShowsTheEndOfRunFirst) {
-  Porlisk_Program program(Count_Settings{0, 1, 300ms});
-  Window_Recorder recorder;
-  program.Press_Run();
-  ASSERT_TRUE(Wait_Until([&] { return Shown(program) >= 1; }));
-  ASSERT_TRUE(program.Run_Main_With([&] { program.Press_Quit_Locked(); }));
-  ASSERT_TRUE(recorder.Destroyed());
-  EXPECT_EQ(recorder.At_Destruction().caption, " Run ");
-  EXPECT_TRUE(recorder.At_Destruction().sensitive);
+TEST(Porlisk, QuitAtEachMomentOfARun) {
+  const Quit_Case cases[] = {
+      // The worker makes its change once Quit gives the lock up, completes
+      // its step and sees the quit.
+      {"while the worker waits for the lock", {0, 1000, 1ms}, 3,
+       Until_The_Worker_Waits_For_The_Lock, " Stop ", true, 1},
+      // The window goes only after " Run " and sensitive.
+      {"while the end of a stopped run waits for the lock", {0, 1000, 300ms}, 1,
+       Stop_Until_The_End_Of_Run_Waits_For_The_Lock, " Run ", true, 0},
+      // The quit check comes first: the button is not changed.
+      {"with a stop during the step's wait", {0, 1000, 300ms}, 0, Stop, " Stop ", false, 0},
+      // The run ends normally, its end-of-run section included.
+      {"during the last step", {0, 1, 300ms}, 1, Nothing, " Run ", true, 0},
+  };
+  for (const Quit_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Porlisk_Program program(c.settings);
+    Window_Recorder recorder;
+    program.Press_Run();
+    ASSERT_TRUE(Wait_Until([&] { return Shown(program) >= c.shown; }));
+    std::size_t values_before = 0;
+    ASSERT_TRUE(program.Run_Main_With([&] {
+      values_before = recorder.Labels().size();
+      c.act(program);
+      program.Press_Quit_Locked();
+    }));
+    ASSERT_TRUE(recorder.Destroyed());
+    EXPECT_EQ(recorder.At_Destruction().caption, c.caption);
+    EXPECT_EQ(recorder.At_Destruction().sensitive, c.sensitive);
+    EXPECT_EQ(recorder.Labels().size(), values_before + c.values_after);
+    EXPECT_TRUE(Wait_Until([&] { return program.Worker_Ended(); }));
+  }
 }
 
 TEST(Porlisk, ClosingTheWindowDuringARunEndsTheProgramInOrder) {
@@ -222,4 +218,4 @@ TEST(Porlisk, AFailingChangeEndsTheWorkerWithoutTheLockAndWithFinished) {
   EXPECT_FALSE(program.Window_Alive());
 }
 
-}  // namespace
+}

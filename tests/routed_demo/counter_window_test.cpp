@@ -13,13 +13,6 @@
 #include "tests/routed_demo/test_catalogue.hpp"
 #include "tests/support/main_loop.hpp"
 
-// The program's Quit, as this test binary sees it: counted.
-namespace {
-int Quit_Calls = 0;
-}  // namespace
-
-void Counter_Demo::Quit() { ++Quit_Calls; }
-
 namespace {
 
 using Counter_Demo::Counter_Monitor;
@@ -32,7 +25,11 @@ std::string Label_Text() { return gtk_label_get_text(Global_Window->Counter_Labe
 std::string Caption(GtkButton* Button) { return gtk_button_get_label(Button); }
 bool Sensitive(GtkButton* Button) { return GTK_WIDGET_SENSITIVE(GTK_WIDGET(Button)); }
 
-GtkAllocation Allocation_Of(gpointer Widget) { return GTK_WIDGET(Widget)->allocation; }
+GtkAllocation Allocation_Of(gpointer widget) { return GTK_WIDGET(widget)->allocation; }
+
+// The program's Quit, as the tests bind it: counted.
+int Quit_Calls = 0;
+void Counted_Quit() { ++Quit_Calls; }
 
 class Counter_Window : public testing::Test {
  protected:
@@ -61,7 +58,7 @@ class Counter_Window : public testing::Test {
   }
 
   Counter_Monitor monitor_;
-  Counter_Demo::Monitor_Binding binding_{monitor_};
+  Counter_Demo::Program_Binding binding_{monitor_, Counted_Quit};
   GtkWidget* window_ = nullptr;
 };
 
@@ -220,9 +217,9 @@ TEST(Counter_Window_Binding, NoBoundMonitorIsAProgramError) {
   Counter_Monitor outer;
   Counter_Monitor inner;
   {
-    const Counter_Demo::Monitor_Binding bind_outer(outer);
+    const Counter_Demo::Program_Binding bind_outer(outer, Counted_Quit);
     {
-      const Counter_Demo::Monitor_Binding bind_inner(inner);
+      const Counter_Demo::Program_Binding bind_inner(inner, Counted_Quit);
       EXPECT_EQ(&Counter_Demo::Bound_Counter_Monitor(), &inner);
     }
     EXPECT_EQ(&Counter_Demo::Bound_Counter_Monitor(), &outer);
@@ -235,7 +232,7 @@ TEST(Counter_Window_Translation, TheWindowShowsTheCataloguesTexts) {
       {{"GUI Example", "Zähler"}, {"0", "null"}, {" Run ", " Lauf "}, {" Quit ", " Ende "}});
   ASSERT_TRUE(catalogue.Ok());
   Counter_Monitor monitor;
-  const Counter_Demo::Monitor_Binding binding(monitor);
+  const Counter_Demo::Program_Binding binding(monitor, Counted_Quit);
   Counter_Demo::Init_GUI();
   EXPECT_EQ(Title(), "Zähler");
   EXPECT_EQ(Label_Text(), "null");
@@ -244,4 +241,4 @@ TEST(Counter_Window_Translation, TheWindowShowsTheCataloguesTexts) {
   gtk_object_destroy(GTK_OBJECT(Global_Window->Window));
 }
 
-}  // namespace
+}

@@ -6,8 +6,8 @@
 
 namespace Tolvering_Test {
 
-Veltrane_Program::Veltrane_Program(const Counter_Demo::Internal::Count_Settings& Settings)
-    : Counter_Program_Parts(Settings) {
+Veltrane_Program::Veltrane_Program(const Counter_Demo::Internal::Count_Settings& settings)
+    : Counter_Program_Parts(settings, Veltrane::Quit) {
   Show_Window();
   Start_Worker(Veltrane::Counter);
 }
@@ -21,8 +21,8 @@ Veltrane_Program::~Veltrane_Program() {
   while (gtk_events_pending()) gtk_main_iteration();
 }
 
-bool Veltrane_Program::Run_Main_With(const std::function<void()>& Action) {
-  return Tolvering_Test::Run_Main_With(Action, {g_idle_add, g_timeout_add});
+bool Veltrane_Program::Run_Main_With(const std::function<void()>& action) {
+  return Tolvering_Test::Run_Main_With(action, {g_idle_add, g_timeout_add});
 }
 
-}  // namespace Tolvering_Test
+}

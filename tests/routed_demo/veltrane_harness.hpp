@@ -8,13 +8,13 @@
 #include <string>
 
 #include "routed_demo/counter_program.hpp"
-#include "tests/routed_demo/counter_program_harness.hpp"
+#include "tests/counter_support/counter_program_harness.hpp"
 
 namespace Tolvering_Test {
 
 class Veltrane_Program : public Counter_Program_Parts {
  public:
-  explicit Veltrane_Program(const Counter_Demo::Internal::Count_Settings& Settings);
+  explicit Veltrane_Program(const Counter_Demo::Internal::Count_Settings& settings);
   // Ends what the test left running: the worker is told to quit and the
   // router served until it has ended; the window is destroyed if alive.
   ~Veltrane_Program();
@@ -26,14 +26,14 @@ class Veltrane_Program : public Counter_Program_Parts {
   // A close request as the window manager makes it (a delete event).
   void Close() { Deliver_Close(); }
 
-  // Runs gtk_main with Action done at its first idle moment, until the
+  // Runs gtk_main with action done at its first idle moment, until the
   // program's Quit has made it return; answers whether it returned within
   // a generous bound (after which it is made to return).
-  bool Run_Main_With(const std::function<void()>& Action);
+  bool Run_Main_With(const std::function<void()>& action);
 
   std::string Caption() const { return Read_Caption(); }
   std::string Label() const { return Read_Label(); }
   bool Run_Sensitive() const { return Read_Run_Sensitive(); }
 };
 
-}  // namespace Tolvering_Test
+}

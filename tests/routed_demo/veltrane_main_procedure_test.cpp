@@ -11,7 +11,8 @@
 #include "routed_demo/counter_window.hpp"
 #include "routed_demo/veltrane.hpp"
 #include "tolvering/runtime/errors.hpp"
-#include "tests/routed_demo/main_procedure_run.hpp"
+#include "tests/counter_support/main_procedure_run.hpp"
+#include "tests/support/step_driver.hpp"
 
 namespace {
 
@@ -27,45 +28,26 @@ class Environment final : public testing::Environment {
 };
 const auto* const Registered = testing::AddGlobalTestEnvironment(new Environment);
 
-// What a test does from inside the main loop, one look every 5 ms.
-struct Script {
-  enum class Phase { Press_Run, Wait, Done } phase = Phase::Press_Run;
-  std::function<bool()> then;  // answers true once it has done its part
-};
-
-gboolean Step(gpointer Data) {
-  auto& script = *static_cast<Script*>(Data);
-  if (Global_Window == nullptr) return TRUE;
-  switch (script.phase) {
-    case Script::Phase::Press_Run:
-      gtk_button_clicked(Global_Window->Run_Button);
-      script.phase = Script::Phase::Wait;
-      return TRUE;
-    case Script::Phase::Wait:
-      if (script.then()) script.phase = Script::Phase::Done;
-      return script.phase != Script::Phase::Done;
-    case Script::Phase::Done: break;
-  }
-  return FALSE;
-}
-
-Main_Procedure_Run Run_Main_Procedure(Script& script) {
+// Runs the main procedure while a driver, from inside its main loop,
+// presses Run once the window is there and then plays `then`.
+Main_Procedure_Run Run_Main_Procedure(const Tolvering_Test::Step_Driver::Step& then) {
   Global_Window = nullptr;
-  const guint source = g_timeout_add(5, Step, &script);
-  const auto run =
-      Tolvering_Test::Run_Captured(Veltrane::Main_Procedure, "veltrane", Count_Settings{0, 1000, 2ms});
-  if (script.phase != Script::Phase::Done) g_source_remove(source);
-  return run;
+  const Tolvering_Test::Step_Driver driver({[] {
+                                              if (Global_Window == nullptr) return false;
+                                              gtk_button_clicked(Global_Window->Run_Button);
+                                              return true;
+                                            },
+                                            then});
+  return Tolvering_Test::Run_Captured(Veltrane::Main_Procedure, "veltrane",
+                                      Count_Settings{0, 1000, 2ms});
 }
 
 TEST(Veltrane_Main_Procedure, QuitDuringARunEndsWithStatusZeroAndNoReport) {
-  Script script;
-  script.then = [] {
+  const auto run = Run_Main_Procedure([] {
     if (std::string(gtk_label_get_label(Global_Window->Counter_Label)) == "0") return false;
     gtk_button_clicked(Global_Window->Quit_Button);
     return true;
-  };
-  const auto run = Run_Main_Procedure(script);
+  });
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
@@ -75,14 +57,12 @@ TEST(Veltrane_Main_Procedure, QuitDuringARunEndsWithStatusZeroAndNoReport) {
 // only be served by the router's timer; joining the worker at once would
 // wait forever. The error path serves it, then both reports come.
 TEST(Veltrane_Main_Procedure, AnErrorWithTheWorkerInARequestStillEndsWithBothReports) {
-  Script script;
-  script.then = [] {
+  const auto run = Run_Main_Procedure([] {
     if (std::string(gtk_label_get_label(Global_Window->Counter_Label)) == "0") return false;
     if (Router::Gateway().Current_State() != Router::Gateway_State::Busy) return false;
     Counter_Demo::Fail_Main_Loop(std::make_exception_ptr(Runtime::Program_Error("injected")));
     return true;
-  };
-  const auto run = Run_Main_Procedure(script);
+  });
   EXPECT_EQ(run.status, 1);
   EXPECT_LT(run.took, 20s);
   ASSERT_NO_FATAL_FAILURE(Tolvering_Test::Expect_Both_Reports_Of_Injected_Error(run));
@@ -90,4 +70,4 @@ TEST(Veltrane_Main_Procedure, AnErrorWithTheWorkerInARequestStillEndsWithBothRep
   gtk_object_destroy(GTK_OBJECT(Global_Window->Window));
 }
 
-}  // namespace
+}

@@ -14,7 +14,7 @@
 #include "router/gateway.hpp"
 #include "router/router_state.hpp"
 #include "tests/routed_demo/veltrane_harness.hpp"
-#include "tests/routed_demo/window_recorder.hpp"
+#include "tests/counter_support/window_recorder.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace {
@@ -156,55 +156,59 @@ TEST(Veltrane, QuitWhileIdleEndsAtOnce) {
   EXPECT_TRUE(recorder.Captions().empty());  // no run was shown
 }
 
-// The worker waits for its label request when Quit comes: Quit's wait goes
-// on serving, so the value is shown, the worker finishes its step, sees the
-// quit and ends without an end-of-run message.
-TEST(Veltrane, QuitDuringALabelRequestServesItThenEnds) {
-  Veltrane_Program program(Count_Settings{0, 1000, 5ms});
-  Window_Recorder recorder;
-  program.Press_Run();
-  ASSERT_TRUE(Run_Main_Loop_Until([&] { return program.Label() == " 1"; }));
-  ASSERT_TRUE(Wait_Until(Request_Stored));  // the request for " 2"
-  EXPECT_EQ(program.Label(), " 1");
-  ASSERT_TRUE(program.Run_Main_With([&] { program.Press_Quit(); }));
-  ASSERT_TRUE(recorder.Destroyed());
-  EXPECT_EQ(recorder.At_Destruction().label, " 2");
-  EXPECT_EQ(recorder.At_Destruction().caption, " Stop ");
-  EXPECT_EQ(recorder.Labels().back(), " 2");
-  EXPECT_TRUE(Wait_Until([&] { return program.Worker_Ended(); }));
-  EXPECT_FALSE(Veltrane::Internal::End_Of_Run_Pending());
+// Quit at the moments of a run that matter for the router. Each case runs
+// the main loop until the label shows `shown`, then waits, the main loop
+// standing still, until `ready`, and presses " Quit " from inside the main
+// loop; then the window, as it was when destroyed. Quit's wait serves
+// whatever the worker still routes, and nothing comes after the window.
+struct Quit_Case {
+  const char* name;
+  Count_Settings settings;
+  const char* shown;
+  bool (*ready)(Veltrane_Program& program);
+  const char* caption;
+  bool sensitive;
+  const char* label;
+};
+
+bool At_Once(Veltrane_Program&) { return true; }
+
+bool Label_Request_Stored(Veltrane_Program&) { return Request_Stored(); }
+
+bool End_Of_Run_Message_Stored(Veltrane_Program& program) {
+  return !program.Monitor().Check_If_Running() && Veltrane::Internal::End_Of_Run_Pending();
 }
 
-// A quit during the last step: the run ends as a normal run does, and its
-// end-of-run message reaches the window before Quit destroys it.
-TEST(Veltrane, QuitDuringTheLastStepShowsTheEndOfRunBeforeTheWindowGoes) {
-  Veltrane_Program program(Count_Settings{0, 1, 300ms});
-  Window_Recorder recorder;
-  program.Press_Run();
-  ASSERT_TRUE(Run_Main_Loop_Until([&] { return program.Label() == " 1"; }));
-  ASSERT_TRUE(program.Run_Main_With([&] { program.Press_Quit(); }));
-  ASSERT_TRUE(recorder.Destroyed());
-  EXPECT_EQ(recorder.At_Destruction().caption, " Run ");
-  EXPECT_TRUE(recorder.At_Destruction().sensitive);
-  EXPECT_EQ(recorder.Changes().back().kind, Window_Change::Kind::Destroyed);
-  EXPECT_TRUE(Wait_Until([&] { return program.Worker_Ended(); }));
-}
-
-// The run has ended, its end-of-run message is still in the gateway when
-// " Quit " is pressed: Quit lets the router serve it before the window goes.
-TEST(Veltrane, QuitWithTheEndOfRunMessagePendingServesItFirst) {
-  Veltrane_Program program(Count_Settings{0, 0, 1ms});
-  Window_Recorder recorder;
-  program.Press_Run();
-  ASSERT_TRUE(Run_Main_Loop_Until([&] { return program.Label() == " 0"; }));
-  ASSERT_TRUE(Wait_Until([&] {
-    return !program.Monitor().Check_If_Running() && Veltrane::Internal::End_Of_Run_Pending();
-  }));
-  ASSERT_TRUE(program.Run_Main_With([&] { program.Press_Quit(); }));
-  ASSERT_TRUE(recorder.Destroyed());
-  EXPECT_EQ(recorder.At_Destruction().caption, " Run ");
-  EXPECT_TRUE(recorder.At_Destruction().sensitive);
-  EXPECT_FALSE(Veltrane::Internal::End_Of_Run_Pending());
+TEST(Veltrane, QuitAtEachMomentOfARun) {
+  const Quit_Case cases[] = {
+      // The request for " 2" is served, the worker finishes its step, sees
+      // the quit and ends without an end-of-run message.
+      {"during a label request", {0, 1000, 5ms}, " 1", Label_Request_Stored, " Stop ", true,
+       " 2"},
+      // The run ends as a normal run does; its end-of-run message reaches
+      // the window before Quit destroys it.
+      {"during the last step", {0, 1, 300ms}, " 1", At_Once, " Run ", true, " 1"},
+      // The run has ended, its message is still in the gateway: Quit lets
+      // the router serve it first.
+      {"with the end-of-run message pending", {0, 0, 1ms}, " 0", End_Of_Run_Message_Stored,
+       " Run ", true, " 0"},
+  };
+  for (const Quit_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Veltrane_Program program(c.settings);
+    Window_Recorder recorder;
+    program.Press_Run();
+    ASSERT_TRUE(Run_Main_Loop_Until([&] { return program.Label() == c.shown; }));
+    ASSERT_TRUE(Wait_Until([&] { return c.ready(program); }));
+    ASSERT_TRUE(program.Run_Main_With([&] { program.Press_Quit(); }));
+    ASSERT_TRUE(recorder.Destroyed());
+    EXPECT_EQ(recorder.At_Destruction().caption, c.caption);
+    EXPECT_EQ(recorder.At_Destruction().sensitive, c.sensitive);
+    EXPECT_EQ(recorder.At_Destruction().label, c.label);
+    EXPECT_EQ(recorder.Changes().back().kind, Window_Change::Kind::Destroyed);
+    EXPECT_TRUE(Wait_Until([&] { return program.Worker_Ended(); }));
+    EXPECT_FALSE(Veltrane::Internal::End_Of_Run_Pending());
+  }
 }
 
 // While Quit waits, presses are not acted on: a Run press would be a stop
@@ -298,4 +302,4 @@ TEST(Veltrane, AFailedEndOfRunMessageIsLoggedAndQuitStillEnds) {
   EXPECT_FALSE(program.Window_Alive());
 }
 
-}  // namespace
+}

@@ -106,31 +106,7 @@ void Dismiss_Shown_Dialogs() {
   for (GtkDialog* dialog : Shown_Dialogs()) gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
 }
 
-Driver::Driver(std::vector<Step> Steps, std::chrono::seconds Bound)
-    : steps_(std::move(Steps)), deadline_(std::chrono::steady_clock::now() + Bound) {
-  source_ = g_timeout_add(5, &Driver::Tick, this);
-}
-
-Driver::~Driver() {
-  if (source_ != 0) g_source_remove(source_);
-}
-
-gboolean Driver::Tick(gpointer Self) {
-  auto* self = static_cast<Driver*>(Self);
-  try {
-    if (self->steps_[self->next_]()) ++self->next_;
-  } catch (...) {
-    ADD_FAILURE() << "driver step " << self->next_ << " raised";
-    self->next_ = self->steps_.size();
-  }
-  if (!self->Done() && std::chrono::steady_clock::now() > self->deadline_) {
-    ADD_FAILURE() << "driver step " << self->next_ << " never came true";
-    self->next_ = self->steps_.size();
-    Dismiss_Shown_Dialogs();
-  }
-  if (!self->Done()) return TRUE;
-  self->source_ = 0;
-  return FALSE;
-}
+Driver::Driver(std::vector<Step> steps, std::chrono::seconds bound)
+    : Step_Driver(std::move(steps), Options{bound, 5, g_timeout_add, Dismiss_Shown_Dialogs}) {}
 
 }  // namespace Tolvering_Test

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/step_driver.hpp"
+
 namespace Tolvering_Test {
 
 // What a routed entry point did when called before Init.
@@ -52,31 +54,12 @@ void Send_Delete_Event(GtkWidget* Window);
 // Answers every shown dialog with a delete event, which ends its run.
 void Dismiss_Shown_Dialogs();
 
-// Runs Steps one after the other from a short timer, which whatever main
-// loop is running dispatches, the dialogs' modal loops included. A step
-// answers true when it is done; one step per tick, so that a step that
-// answers a dialog never runs into the next before that answer has been
-// handled. When the bound passes, the driver fails the test and dismisses
-// every shown dialog, so that a dialog that nobody would answer cannot
-// hang the binary.
-class Driver {
+// A Step_Driver whose steps answer the router's dialogs: when the bound
+// passes it also dismisses every shown dialog, so that a dialog that nobody
+// would answer cannot hang the binary.
+class Driver : public Step_Driver {
  public:
-  using Step = std::function<bool()>;
-
-  explicit Driver(std::vector<Step> Steps, std::chrono::seconds Bound = std::chrono::seconds(30));
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
-  ~Driver();
-
-  bool Done() const { return next_ == steps_.size(); }
-
- private:
-  static gboolean Tick(gpointer Self);
-
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  std::chrono::steady_clock::time_point deadline_;
-  guint source_ = 0;
+  explicit Driver(std::vector<Step> steps, std::chrono::seconds bound = std::chrono::seconds(30));
 };
 
 }  // namespace Tolvering_Test

@@ -26,7 +26,7 @@ struct Window_Change {
 
 class Window_Recorder {
  public:
-  explicit Window_Recorder(std::function<std::uint64_t()> Stamp = {});
+  explicit Window_Recorder(std::function<std::uint64_t()> stamp = {});
   Window_Recorder(const Window_Recorder&) = delete;
   Window_Recorder& operator=(const Window_Recorder&) = delete;
   ~Window_Recorder();
@@ -41,9 +41,9 @@ class Window_Recorder {
   std::vector<std::string> Captions() const;
 
  private:
-  static void On_Notify(GObject* Object, GParamSpec* Spec, gpointer Self);
-  static void On_Destroy(GtkObject* Object, gpointer Self);
-  void Record(Window_Change::Kind Kind);
+  static void On_Notify(GObject* object, GParamSpec* spec, gpointer self);
+  static void On_Destroy(GtkObject* object, gpointer self);
+  void Record(Window_Change::Kind kind);
 
   std::function<std::uint64_t()> stamp_;
   // Also held around each record: ThreadSanitizer does not see GDK's lock,
@@ -58,4 +58,4 @@ class Window_Recorder {
   std::vector<gulong> handlers_;
 };
 
-}  // namespace Tolvering_Test
+}

@@ -11,8 +11,8 @@
 
 namespace Tolvering_Test {
 
-using Main_Procedure = int(int& Argc, char**& Argv,
-                           const Counter_Demo::Internal::Count_Settings& Settings);
+using Main_Procedure = int(int& argc, char**& argv,
+                           const Counter_Demo::Internal::Count_Settings& settings);
 
 struct Main_Procedure_Run {
   int status = -1;
@@ -21,14 +21,14 @@ struct Main_Procedure_Run {
   std::chrono::steady_clock::duration took{};
 };
 
-// Main with the arguments of a program called Name and no options.
-Main_Procedure_Run Run_Captured(Main_Procedure* Main, const char* Name,
-                                const Counter_Demo::Internal::Count_Settings& Settings);
+// main with the arguments of a program called name and no options.
+Main_Procedure_Run Run_Captured(Main_Procedure* main, const char* name,
+                                const Counter_Demo::Internal::Count_Settings& settings);
 
 // Both reports of Runtime::Program_Error("injected"): the exception
 // information and an empty line on standard output, then the final report
 // with the same information on standard error. Fatal failures end only this
 // check: callers wrap it in ASSERT_NO_FATAL_FAILURE.
-void Expect_Both_Reports_Of_Injected_Error(const Main_Procedure_Run& Run);
+void Expect_Both_Reports_Of_Injected_Error(const Main_Procedure_Run& run);
 
-}  // namespace Tolvering_Test
+}

@@ -1,4 +1,4 @@
-#include "tests/routed_demo/window_recorder.hpp"
+#include "tests/counter_support/window_recorder.hpp"
 
 #include <cstring>
 #include <utility>
@@ -7,8 +7,8 @@
 
 namespace Tolvering_Test {
 
-Window_Recorder::Window_Recorder(std::function<std::uint64_t()> Stamp)
-    : stamp_(std::move(Stamp)),
+Window_Recorder::Window_Recorder(std::function<std::uint64_t()> stamp)
+    : stamp_(std::move(stamp)),
       window_(GTK_WIDGET(Counter_Demo::Global_Window->Window)),
       run_button_(Counter_Demo::Global_Window->Run_Button),
       counter_label_(Counter_Demo::Global_Window->Counter_Label) {
@@ -62,31 +62,31 @@ std::vector<std::string> Window_Recorder::Captions() const {
   return captions;
 }
 
-void Window_Recorder::Record(Window_Change::Kind Kind) {
-  Window_Change change{Kind, gtk_button_get_label(run_button_),
+void Window_Recorder::Record(Window_Change::Kind kind) {
+  Window_Change change{kind, gtk_button_get_label(run_button_),
                        GTK_WIDGET_SENSITIVE(GTK_WIDGET(run_button_)) != 0,
                        gtk_label_get_label(counter_label_), stamp_ ? stamp_() : 0};
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (Kind == Window_Change::Kind::Destroyed) {
+  if (kind == Window_Change::Kind::Destroyed) {
     at_destruction_ = change;
     destroyed_ = true;
   }
   changes_.push_back(std::move(change));
 }
 
-void Window_Recorder::On_Notify(GObject* Object, GParamSpec* Spec, gpointer Self) {
-  auto& self = *static_cast<Window_Recorder*>(Self);
-  if (std::strcmp(Spec->name, "sensitive") == 0) {
-    self.Record(Window_Change::Kind::Sensitivity);
-  } else if (Object == G_OBJECT(self.run_button_)) {
-    self.Record(Window_Change::Kind::Caption);
+void Window_Recorder::On_Notify(GObject* object, GParamSpec* spec, gpointer self) {
+  auto& recorder = *static_cast<Window_Recorder*>(self);
+  if (std::strcmp(spec->name, "sensitive") == 0) {
+    recorder.Record(Window_Change::Kind::Sensitivity);
+  } else if (object == G_OBJECT(recorder.run_button_)) {
+    recorder.Record(Window_Change::Kind::Caption);
   } else {
-    self.Record(Window_Change::Kind::Label);
+    recorder.Record(Window_Change::Kind::Label);
   }
 }
 
-void Window_Recorder::On_Destroy(GtkObject*, gpointer Self) {
-  static_cast<Window_Recorder*>(Self)->Record(Window_Change::Kind::Destroyed);
+void Window_Recorder::On_Destroy(GtkObject*, gpointer self) {
+  static_cast<Window_Recorder*>(self)->Record(Window_Change::Kind::Destroyed);
 }
 
-}  // namespace Tolvering_Test
+}

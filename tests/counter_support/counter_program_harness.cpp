@@ -1,4 +1,4 @@
-#include "tests/routed_demo/counter_program_harness.hpp"
+#include "tests/counter_support/counter_program_harness.hpp"
 
 #include "tolvering/runtime/named_thread.hpp"
 
@@ -11,9 +11,10 @@ void Counter_Program_Parts::Show_Window() {
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
 }
 
-void Counter_Program_Parts::Start_Worker(Counter_Demo::Internal::Counter_Body* Counter) {
-  worker_ = Runtime::Named_Thread("counter", [this, Counter] {
-    Counter(monitor_, settings_);
+void Counter_Program_Parts::Start_Worker(Counter_Demo::Internal::Counter_Body* counter) {
+  worker_ = Runtime::Named_Thread("counter", [this, counter] {
+    worker_id_.store(This_Thread_Id());
+    counter(monitor_, settings_);
     worker_ended_.store(true);
   });
 }
@@ -31,19 +32,18 @@ void Counter_Program_Parts::Deliver_Close() {
   gdk_event_free(event);
 }
 
-bool Run_Main_With(const std::function<void()>& Action, const Main_Loop_Sources& Sources) {
+bool Run_Main_With(const std::function<void()>& action, const Main_Loop_Sources& sources) {
   struct Run {
     const std::function<void()>* action;
     bool timed_out = false;
-  } run{&Action};
-  const guint idle = Sources.Add_Idle(
+  } run{&action};
+  sources.add_idle(
       [](gpointer data) -> gboolean {
         (*static_cast<Run*>(data)->action)();
         return FALSE;
       },
       &run);
-  static_cast<void>(idle);
-  const guint bound = Sources.Add_Timeout(
+  const guint bound = sources.add_timeout(
       60000,
       [](gpointer data) -> gboolean {
         static_cast<Run*>(data)->timed_out = true;
@@ -56,4 +56,4 @@ bool Run_Main_With(const std::function<void()>& Action, const Main_Loop_Sources&
   return !run.timed_out;
 }
 
-}  // namespace Tolvering_Test
+}

@@ -26,13 +26,13 @@ struct Stress_Round {
   int presses = Presses_Per_Round;
 };
 
-Stress_Round Plan_Round(std::mt19937& Random, int Round);
+Stress_Round Plan_Round(std::mt19937& random, int round);
 
-// A random moment: up to Max_Iterations of main-loop work, and now and then
+// A random moment: up to max_iterations of main-loop work, and now and then
 // up to 2 ms for the worker.
-void Random_Moment(std::mt19937& Random, int Max_Iterations);
+void Random_Moment(std::mt19937& random, int max_iterations);
 
-std::size_t Count_Of(const std::vector<std::string>& Texts, const std::string& Text);
+std::size_t Count_Of(const std::vector<std::string>& texts, const std::string& text);
 
 // The start of the last run that the GUI thread asked for has not been
 // shown yet: until then " Run " may be sensitive while Is_Running. Fed the
@@ -40,13 +40,13 @@ std::size_t Count_Of(const std::vector<std::string>& Texts, const std::string& T
 class Start_Tracker {
  public:
   // Before a press: a start shown since the last one asked for.
-  void Seen(std::size_t Stops) {
-    if (unshown_ && Stops > stops_at_last_start_) unshown_ = false;
+  void Seen(std::size_t stops) {
+    if (unshown_ && stops > stops_at_last_start_) unshown_ = false;
   }
   // After a press that left the button sensitive, which makes it a start.
-  void Started(std::size_t Stops) {
+  void Started(std::size_t stops) {
     unshown_ = true;
-    stops_at_last_start_ = Stops;
+    stops_at_last_start_ = stops;
   }
   bool Unshown() const { return unshown_; }
 
@@ -55,4 +55,4 @@ class Start_Tracker {
   bool unshown_ = false;
 };
 
-}  // namespace Tolvering_Test
+}
