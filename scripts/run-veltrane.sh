@@ -4,8 +4,4 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-dependencies.sh"
 "$top/scripts/build.sh" >/dev/null
-if [ -x "$top/build/routed_demo/veltrane" ]; then
-  exec "$top/build/routed_demo/veltrane"
-fi
-echo "veltrane is not built yet; the library and its tests are." >&2
-exit 1
+exec "$top/build/routed_demo/veltrane"
