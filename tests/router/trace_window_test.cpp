@@ -624,13 +624,13 @@ bool Point_At(GtkTextView* view, gint buffer_x, gint buffer_y) {
   return seen_x == x && seen_y == y;
 }
 
-// Moves the real pointer onto the middle of line Line_Number of the view.
-bool Point_At_Line(GtkTextView* View, int Line_Number) {
+// Moves the real pointer onto the middle of line line_number of the view.
+bool Point_At_Line(GtkTextView* view, int line_number) {
   GtkTextIter line;
-  gtk_text_buffer_get_iter_at_line(gtk_text_view_get_buffer(View), &line, Line_Number);
+  gtk_text_buffer_get_iter_at_line(gtk_text_view_get_buffer(view), &line, line_number);
   GdkRectangle place;
-  gtk_text_view_get_iter_location(View, &line, &place);
-  return Point_At(View, place.x + 3, place.y + place.height / 2);
+  gtk_text_view_get_iter_location(view, &line, &place);
+  return Point_At(view, place.x + 3, place.y + place.height / 2);
 }
 
 struct Menu_Item_Look {
