@@ -15,6 +15,7 @@ targets=(
   "prompt_reader_fuzz|router/prompt_reader.cpp|prompt_reader.dict|4096"
   "trace_addresses_fuzz|router/trace_parsers.cpp runtime/errors.cpp|trace_parsers.dict|512"
   "traceback_line_fuzz|router/trace_parsers.cpp runtime/errors.cpp|trace_parsers.dict|512"
+  "subprogram_name_fuzz|runtime/subprogram_name.cpp|subprogram_name.dict|4096"
   "edit_command_fuzz|router/trace_parsers.cpp runtime/errors.cpp|edit_command.dict|512"
 )
 

@@ -1,20 +1,28 @@
 // The symbolic traceback: names, files and lines checked against addr2line
 // for addresses of this (position-independent) test binary, the fallback
-// lines, the form the trace window parses, and the missing executable.
+// lines, the form the trace window parses, the missing executable, callers
+// on several threads, a library loaded later and the debuginfod servers
+// that must never be asked.
 #include "tolvering/runtime/symbolic_traceback.hpp"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
@@ -337,11 +345,14 @@ TEST(Symbolic_Traceback, AgreesWithAddr2lineOnEveryFrameOfTheExecutable) {
   };
   const std::vector<void*> Addresses = Stack_Addresses(Through_Lambda());
   EXPECT_GE(Expect_Agreement_With_Addr2line(Addresses), 7u);
-  // The lambda is named as the demangler names it.
+  // The lambda is named as the demangler names it: GCC's closure type is
+  // "{lambda()#1}", clang's "$_N".
   const std::vector<std::string> Lines = Lines_Of(Runtime::Symbolic_Traceback(Addresses));
   ASSERT_GE(Lines.size(), 4u);
-  EXPECT_TRUE(Parse_Checked(Lines[3], Value_Of(Addresses[3])).Name.ends_with(
-      "_Test::TestBody()::{lambda()#1}::operator()"))
+  const std::string Lambda = Parse_Checked(Lines[3], Value_Of(Addresses[3])).Name;
+  EXPECT_TRUE(Lambda.ends_with("_Test::TestBody()::{lambda()#1}::operator()") ||
+              (Lambda.find("_Test::TestBody()::$_") != std::string::npos &&
+               Lambda.ends_with("::operator()")))
       << Lines[3];
 }
 
@@ -460,6 +471,208 @@ TEST(Symbolic_Traceback, ThreadsMayCallItAtTheSameTime) {
   }
   for (std::thread& Thread : Threads) Thread.join();
   for (const std::string& Result : Results) EXPECT_EQ(Result, Expected);
+}
+
+// ---------------------------------------------------------------------------
+// A library loaded with dlopen after the first traceback.
+
+struct Library_Closer {
+  void operator()(void* handle) const noexcept { dlclose(handle); }
+};
+using Library = std::unique_ptr<void, Library_Closer>;
+
+struct Plugin {
+  Library library;
+  int (*function)(int) = nullptr;
+  int line = 0;
+};
+
+Plugin Load_Plugin() {
+  Plugin plugin;
+  plugin.library.reset(dlopen(TOLVERING_TRACEBACK_PLUGIN, RTLD_NOW | RTLD_LOCAL));
+  if (!plugin.library) {
+    ADD_FAILURE() << "dlopen: " << dlerror();
+    return plugin;
+  }
+  plugin.function = reinterpret_cast<int (*)(int)>(
+      dlsym(plugin.library.get(), "Traceback_Plugin_Function"));
+  const auto* const line =
+      static_cast<const int*>(dlsym(plugin.library.get(), "Traceback_Plugin_Function_Line"));
+  EXPECT_NE(plugin.function, nullptr);
+  EXPECT_NE(line, nullptr);
+  if (line != nullptr) plugin.line = *line;
+  return plugin;
+}
+
+void Expect_Plugin_Line(const std::string& line, void* address, int expected_line) {
+  const Parsed_Line parsed = Parse_Checked(line, Value_Of(address));
+  EXPECT_EQ(parsed.Name, "Traceback_Plugin_Function") << line;
+  EXPECT_EQ(std::filesystem::path(parsed.File).filename().string(),
+            "symbolic_traceback_plugin.cpp")
+      << line;
+  EXPECT_EQ(parsed.Line, std::to_string(expected_line)) << line;
+}
+
+TEST(Symbolic_Traceback, ALibraryLoadedAfterTheFirstCallIsFoundAndForgottenWhenUnloaded) {
+  // The traceback keeps what it read of the process map; it must notice
+  // the library that came after.
+  ASSERT_FALSE(Runtime::Symbolic_Traceback(Stack_Addresses(Traceback_Test::Level_One())).empty());
+  Plugin plugin = Load_Plugin();
+  ASSERT_NE(plugin.function, nullptr);
+  void* const address = Entry_Plus_One(plugin.function);
+  const std::vector<std::string> loaded =
+      Lines_Of(Runtime::Symbolic_Traceback(std::span(&address, 1)));
+  ASSERT_EQ(loaded.size(), 1u);
+  Expect_Plugin_Line(loaded[0], address, plugin.line);
+
+  plugin.library.reset();
+  Dl_info still_there{};
+  if (dladdr(address, &still_there) != 0) GTEST_SKIP() << "the library stayed mapped";
+  EXPECT_EQ(Runtime::Symbolic_Traceback(std::span(&address, 1)),
+            Hex(Value_Of(address)) + " in ?? at ??:0\n");
+}
+
+TEST(Symbolic_Traceback, ThreadsThatMeetANewLibraryTogetherGetTheSameText) {
+  // All of them find the map out of date at once: one reads it and builds
+  // the new library's index, the others wait for it or read beside it.
+  const std::vector<void*> stack = Stack_Addresses(Traceback_Test::Level_One());
+  ASSERT_FALSE(Runtime::Symbolic_Traceback(stack).empty());
+  Plugin plugin = Load_Plugin();
+  ASSERT_NE(plugin.function, nullptr);
+  std::vector<void*> addresses = stack;
+  addresses.push_back(Entry_Plus_One(plugin.function));
+
+  constexpr int thread_count = 8;
+  std::latch start(thread_count);
+  std::vector<std::string> results(thread_count);
+  std::vector<std::thread> threads;
+  for (std::string& result : results) {
+    threads.emplace_back([&start, &result, &addresses] {
+      start.arrive_and_wait();
+      result = Runtime::Symbolic_Traceback(addresses);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string expected = Runtime::Symbolic_Traceback(addresses);
+  const std::vector<std::string> lines = Lines_Of(expected);
+  ASSERT_EQ(lines.size(), addresses.size());
+  Expect_Plugin_Line(lines.back(), addresses.back(), plugin.line);
+  for (const std::string& result : results) EXPECT_EQ(result, expected);
+}
+
+TEST(Symbolic_Traceback, ReadersGoOnWhileALibraryComesAndGoes) {
+  const std::vector<void*> stack = Stack_Addresses(Traceback_Test::Level_One());
+  const std::string expected = Runtime::Symbolic_Traceback(stack);
+  ASSERT_FALSE(expected.empty());
+  constexpr int reader_count = 4;
+  constexpr int rounds = 20;
+  std::latch start(reader_count + 1);
+  std::vector<std::vector<std::string>> seen(reader_count);
+  std::vector<std::thread> readers;
+  for (std::vector<std::string>& mine : seen) {
+    readers.emplace_back([&start, &mine, &stack] {
+      start.arrive_and_wait();
+      for (int round = 0; round < rounds; ++round) mine.push_back(Runtime::Symbolic_Traceback(stack));
+    });
+  }
+  start.arrive_and_wait();
+  for (int round = 0; round < rounds; ++round) {
+    Plugin plugin = Load_Plugin();
+    ASSERT_NE(plugin.function, nullptr);
+    void* const address = Entry_Plus_One(plugin.function);
+    const std::vector<std::string> lines =
+        Lines_Of(Runtime::Symbolic_Traceback(std::span(&address, 1)));
+    ASSERT_EQ(lines.size(), 1u);
+    Expect_Plugin_Line(lines[0], address, plugin.line);
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (const std::vector<std::string>& mine : seen) {
+    ASSERT_EQ(mine.size(), static_cast<std::size_t>(rounds));
+    for (const std::string& text : mine) EXPECT_EQ(text, expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fault fixed: libdw's standard look-up of separate debugging information
+// asked the debuginfod servers named by DEBUGINFOD_URLS about every library
+// without local debugging information, while the GUI thread waited.
+
+constexpr const char* Debuginfod_Child_Variable = "TOLVERING_TRACEBACK_DEBUGINFOD_CHILD";
+
+class Listening_Socket {
+ public:
+  Listening_Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+  Listening_Socket(const Listening_Socket&) = delete;
+  Listening_Socket& operator=(const Listening_Socket&) = delete;
+  ~Listening_Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Listens on the loopback address at a port of the system's choice;
+  // 0 when it cannot.
+  int Listen() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return 0;
+    }
+    return ntohs(address.sin_port);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+TEST(Symbolic_Traceback, NeverAsksADebuginfodServer) {
+  if (std::getenv(Debuginfod_Child_Variable) != nullptr) {
+    // Libraries without local debugging information (unless their debug
+    // packages are installed) and this executable.
+    std::vector<void*> addresses = {Entry_Plus_One(&std::terminate), Entry_Plus_One(&::write),
+                                    Entry_Plus_One(&::dladdr)};
+    for (void* const frame : Stack_Addresses(Traceback_Test::Level_One())) {
+      addresses.push_back(frame);
+    }
+    const std::vector<std::string> lines = Lines_Of(Runtime::Symbolic_Traceback(addresses));
+    EXPECT_EQ(lines.size(), addresses.size());
+    if (lines.size() == addresses.size()) std::printf("child: traceback written\n");
+    return;
+  }
+  Listening_Socket server;
+  const int port = server.Listen();
+  ASSERT_NE(port, 0) << "cannot listen on the loopback address";
+  std::atomic<bool> stop{false};
+  std::atomic<int> connections{0};
+  std::thread acceptor([&server, &stop, &connections] {
+    while (!stop.load()) {
+      pollfd ready{server.get(), POLLIN, 0};
+      if (::poll(&ready, 1, 20) <= 0) continue;
+      const int connection = ::accept4(server.get(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0) {
+        connections.fetch_add(1);
+        ::close(connection);
+      }
+    }
+  });
+  // A cache of its own, so that no earlier answer spares the client the
+  // question.
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() /
+      ("symbolic_traceback_debuginfod." + std::to_string(::getpid()));
+  std::filesystem::create_directories(cache);
+  const std::string output = Output_Of(
+      std::string(Debuginfod_Child_Variable) + "=1 DEBUGINFOD_URLS=http://127.0.0.1:" +
+      std::to_string(port) + "/ DEBUGINFOD_CACHE_PATH='" + cache.string() +
+      "' DEBUGINFOD_TIMEOUT=5 '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+      "' --gtest_filter=Symbolic_Traceback.NeverAsksADebuginfodServer 2>&1");
+  stop = true;
+  acceptor.join();
+  std::filesystem::remove_all(cache);
+  EXPECT_NE(output.find("child: traceback written"), std::string::npos) << output;
+  EXPECT_EQ(connections.load(), 0);
 }
 
 // The child's part of the test below: it runs as a copy of this binary that

@@ -2,12 +2,14 @@
 // with one line per address naming the subprogram, the source file and the
 // line, read from the process's own executable and libraries. Any thread.
 //
-// Defines: Symbolic_Traceback, Subprogram_Name.
+// Defines: Symbolic_Traceback (and, from subprogram_name.hpp,
+// Subprogram_Name).
 #pragma once
 
 #include <span>
 #include <string>
-#include <string_view>
+
+#include "tolvering/runtime/subprogram_name.hpp"
 
 namespace Runtime {
 
@@ -38,30 +40,32 @@ namespace Runtime {
 // When part of the answer is missing:
 //   no line information (a library without debugging information):
 //     0xADDR in NAME at ??:0 (MODULE+0xOFFSET)
-//   with MODULE the mapped file and OFFSET the address less its load bias
+//   with MODULE the loaded file and OFFSET the address less its load bias
 //   (`addr2line -e MODULE` of OFFSET - 1 names the call);
 //   no symbol either: NAME is ??;
-//   an address in no mapped file (heap, stack, nothing): 0xADDR in ?? at ??:0
+//   an address in no loaded executable, library or vDSO (heap, stack, a
+//   mapped data file, nothing): 0xADDR in ?? at ??:0
 // These lines keep the form, and since ?? names no source file, nobody
 // takes them for a source location.
 //
 // The text is empty when the program's own executable cannot be found (no
-// process map to read, or the executable's file cannot be opened). Each
-// call opens its own session on the process's map and its files and
-// closes it at the end, so concurrent calls share nothing and need no lock;
-// one call resolves all its addresses with that one session.
-std::string Symbolic_Traceback(std::span<void* const> Addresses);
-
-// The blank-free form of a demangled C++ name as NAME above uses it: the
-// qualified name without parameter list, qualifiers, return type and
-// "[clone ...]" suffixes; a blank that remains inside it (template
-// arguments, "(anonymous namespace)", "operator new") is dropped next to
-// punctuation and becomes an underscore between two words:
-//   "int Ns::Twice<int>(int)"                 -> "Ns::Twice<int>"
-//   "(anonymous namespace)::Run() const"      -> "(anonymous_namespace)::Run"
-//   "std::vector<int, std::allocator<int> >::push_back(int const&)"
-//                         -> "std::vector<int,std::allocator<int>>::push_back"
-// A name that is not C++ passes through with the same blank rule.
-std::string Subprogram_Name(std::string_view Demangled);
+// process map to read, or the executable's file cannot be opened).
+//
+// What the answer needs is read once and kept for the life of the process:
+// the process map, and for each module when an address first falls in it
+// its symbols and the address ranges of its compilation units, and for each
+// unit when an address first falls in it a sorted index of its
+// subprograms (inlined ones included) and of its line table. A later call
+// on the same code costs only the look-ups. Libraries loaded or unloaded
+// since the last call (dlopen, dlclose) are noticed by the dynamic linker's
+// counters and the map is read again; the indexes of modules still loaded
+// are kept. Concurrent calls are safe: the first reader of a module or unit
+// builds its index under an exclusive lock, and calls that find everything
+// built resolve their addresses at the same time under a shared one.
+// Debugging information is looked for only in local files (the module
+// itself, its build-id and debug-link files), never over the network,
+// whatever the debuginfod variables of the environment say: the trace
+// window calls this on the GUI thread.
+std::string Symbolic_Traceback(std::span<void* const> addresses);
 
 }  // namespace Runtime
