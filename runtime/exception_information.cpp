@@ -2,12 +2,11 @@
 
 #include <cxxabi.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <span>
 #include <typeinfo>
 
+#include "runtime/text_images.hpp"
 #include "tolvering/runtime/errors.hpp"
 
 namespace Runtime {
@@ -19,12 +18,9 @@ struct Described {
   std::span<void* const> addresses;
 };
 
-std::string Demangled(const std::type_info* type) {
+std::string Type_Name(const std::type_info* type) {
   if (type == nullptr) return "unknown exception";
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(
-      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(type->name());
+  return Internal::Demangled(type->name());
 }
 
 // The stack lives in the exception object, which `Occurrence` keeps alive
@@ -36,9 +32,9 @@ Described Describe(const std::exception_ptr& Occurrence) {
   } catch (const Error& error) {
     return {error.Name(), error.Message(), error.Stack().Addresses()};
   } catch (const std::exception& error) {
-    return {Demangled(&typeid(error)), error.what(), {}};
+    return {Type_Name(&typeid(error)), error.what(), {}};
   } catch (...) {
-    return {Demangled(abi::__cxa_current_exception_type()), {}, {}};
+    return {Type_Name(abi::__cxa_current_exception_type()), {}, {}};
   }
 }
 
@@ -57,11 +53,8 @@ std::string Exception_Information(const std::exception_ptr& Occurrence) {
   text += "Call stack traceback locations:\n";
   bool first = true;
   for (void* address : described.addresses) {
-    char image[2 + 16 + 1];
-    std::snprintf(image, sizeof image, "0x%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
     if (!first) text += ' ';
-    text += image;
+    Internal::Append_Address(text, reinterpret_cast<std::uintptr_t>(address));
     first = false;
   }
   text += '\n';

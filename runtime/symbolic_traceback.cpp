@@ -1,6 +1,5 @@
 #include "tolvering/runtime/symbolic_traceback.hpp"
 
-#include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdwelf.h>
 #include <elfutils/libdwfl.h>
@@ -27,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/text_images.hpp"
+
 namespace Runtime {
 
 namespace {
@@ -39,7 +40,7 @@ struct Dwfl_Closer {
 };
 using Dwfl_Session = std::unique_ptr<Dwfl, Dwfl_Closer>;
 
-// dwarf_getscopes_die and __cxa_demangle return malloc'd memory.
+// dwarf_getscopes_die and realpath return malloc'd memory.
 struct Malloc_Freer {
   void operator()(void* block) const noexcept { std::free(block); }
 };
@@ -69,15 +70,12 @@ class File_Descriptor {
 // ---------------------------------------------------------------------------
 // Names.
 
-// Demangles C++ symbols only: __cxa_demangle also reads plain words such as
+// Demangles C++ symbols only: the demangler also reads plain words such as
 // "i" as type encodings.
 std::string Demangled(const char* symbol) {
   const std::string_view text = symbol;
   if (!text.starts_with("_Z")) return std::string(text);
-  int status = 0;
-  const Malloc_Owned<char> result{abi::__cxa_demangle(symbol, nullptr, nullptr, &status)};
-  if (status != 0 || !result) return std::string(text);
-  return std::string(result.get());
+  return Internal::Demangled(symbol);
 }
 
 // A symbol-table name without its version ("__libc_start_main@@GLIBC_2.34"),
@@ -840,13 +838,6 @@ struct Module_Index {
 // ---------------------------------------------------------------------------
 // Writing the lines.
 
-void Append_Hex(std::string& text, std::uint64_t value) {
-  std::array<char, 16> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
-  text += "0x";
-  text.append(digits.data(), result.ptr);
-}
-
 // The name of the innermost subprogram whose code holds pc, an inlined one
 // included, so that it names the function that the line lies in. In order:
 // the linkage name; in C++ code that is not inlined, the symbol covering
@@ -901,7 +892,7 @@ void Append_Line(std::string& text, const Module_Index* module, const Unit_Slot*
   // A return address points after its call; the call is the byte before.
   // For 0 this wraps to the top of the address space, where nothing is.
   const Dwarf_Addr pc = value - 1;
-  Append_Hex(text, value);
+  Internal::Append_Address(text, value);
   text += " in ";
   if (module == nullptr) {
     text += "?? at ??:0\n";
@@ -923,7 +914,7 @@ void Append_Line(std::string& text, const Module_Index* module, const Unit_Slot*
     text += "??:0 (";
     text += module->name;
     text += '+';
-    Append_Hex(text, value - module->base);
+    Internal::Append_Address(text, value - module->base);
     text += ')';
   }
   text += '\n';
