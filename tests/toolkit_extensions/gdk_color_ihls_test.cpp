@@ -1,13 +1,18 @@
-// The IHLS colour model: the documented colours and limits, as tables.
+// The IHLS colour model: the documented colours and limits, as tables; and
+// the faster conversions against the plain formulas they replace, to the bit.
 #include "tolvering/toolkit_extensions/gdk_color_ihls.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "tolvering/runtime/errors.hpp"
@@ -317,6 +322,261 @@ TEST(Val, Trace_Window_Tag_Colours) {
     EXPECT_EQ(Color, (Gdk_IHLS_Color{Tag.Hue, 61440, 7424})) << Pos;
     EXPECT_EQ(Of(To_RGB(Color, false)), Tag.Color) << Pos;
   }
+}
+
+
+// ---- The faster conversions against the plain formulas --------------------
+//
+// The conversions look up D, Cos and Sin of a hue in a table, find the hue of
+// an RGB colour with a faster arctangent that hands over to Arctan where it
+// cannot prove the float, and round without branches. Here the plain
+// formulas that they replace, written out again, are the reference: every
+// result must be the same to the bit.
+
+namespace plain {
+
+constexpr double two_pi = 6.283185307179586476925286766559;
+const float s_factor = std::sqrt(3.0F) / 2.0F;
+
+double sin_turns(double r) {
+  double sign = 1.0;
+  if (r >= 0.5) {
+    r -= 0.5;
+    sign = -1.0;
+  }
+  if (r > 0.25) r = 0.5 - r;
+  return sign * (r <= 0.125 ? std::sin(two_pi * r) : std::cos(two_pi * (0.25 - r)));
+}
+
+double cos_turns(double r) {
+  if (r >= 0.5) r = 1.0 - r;
+  double sign = 1.0;
+  if (r > 0.25) {
+    r = 0.5 - r;
+    sign = -1.0;
+  }
+  return sign * (r <= 0.125 ? std::cos(two_pi * r) : std::sin(two_pi * (0.25 - r)));
+}
+
+double turns(float x) {
+  const double t = static_cast<double>(x) / 65536.0;
+  const double r = t - std::floor(t);
+  return r >= 1.0 ? 0.0 : r;
+}
+
+float sin(float x) { return static_cast<float>(sin_turns(turns(x))); }
+float cos(float x) { return static_cast<float>(cos_turns(turns(x))); }
+
+float sector_sine(float h) {
+  float c1 = h;
+  if (c1 >= 21845.333984375F) {
+    c1 -= 21845.333984375F;
+    if (c1 >= 21845.333984375F) c1 -= 21845.333984375F;
+  }
+  if (c1 >= 10922.6669921875F) c1 -= 10922.6669921875F;
+  return sin(21845.333984375F - c1);
+}
+
+std::uint16_t round_channel(float v) {
+  if (v >= 65535.0F) return 65535;
+  if (v <= 0.0F) return 0;
+  return static_cast<std::uint16_t>(std::round(v));
+}
+
+RGB make_color(float red, float green, float blue) {
+  float scale = 1.0F;
+  for (const float channel : {blue, red, green}) {
+    if (channel > 65535.0F) scale = std::min(scale, 65535.0F / channel);
+  }
+  if (scale < 1.0F) {
+    red *= scale;
+    green *= scale;
+    blue *= scale;
+  }
+  return RGB{round_channel(red), round_channel(green), round_channel(blue)};
+}
+
+RGB to_rgb(Gdk_IHLS_Color color, bool impurify) {
+  const float l = color.Luminance;
+  const float h = color.Hue;
+  const float d = sector_sine(h);
+  float c = static_cast<float>(color.Saturation) * s_factor / d;
+  if (!impurify) {
+    const float c1 = cos(h) * c;
+    const float c2 = -(sin(h) * c);
+    return make_color(l + 0.7875F * c1 + 0.3714F * c2, l - 0.2125F * c1 - 0.2059F * c2,
+                      l - 0.2125F * c1 + 0.9488F * c2);
+  }
+  const float headroom = 65535.0F - l;
+  const float u1 = cos(h);
+  const float u2 = -sin(h);
+  float red = 0.7875F * u1 + 0.3714F * u2;
+  float green = -0.2125F * u1 - 0.2059F * u2;
+  float blue = -0.2125F * u1 + 0.9488F * u2;
+  for (const float channel : {red, green, blue}) {
+    if (channel * c > headroom) c = headroom / channel;
+  }
+  return make_color(red * c + l, green * c + l, blue * c + l);
+}
+
+Gdk_IHLS_Color to_ihls(RGB color) {
+  const float r = color.Red;
+  const float g = color.Green;
+  const float b = color.Blue;
+  const float x = r - (g + b) / 2.0F;
+  float hue = 0.0F;
+  if (std::fabs(x) < 0x1p-16F) {
+    hue = g >= b ? 16384.0F : -16384.0F;
+  } else {
+    hue = Detail::Arctan((g - b) * s_factor, x, 65536.0F);
+  }
+  if (hue < 0.0F) hue += 65536.0F;
+  if (hue >= 65536.0F) hue -= 65536.0F;
+  const auto [smallest, largest] = std::minmax({color.Red, color.Green, color.Blue});
+  return Gdk_IHLS_Color{
+      static_cast<Gdk_Hue>(static_cast<std::int32_t>(std::floor(hue))),
+      round_channel(0.2126F * r + 0.7152F * g + 0.0722F * b),
+      static_cast<Gdk_Saturation>(largest - smallest)};
+}
+
+}  // namespace plain
+
+std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+TEST(Hue_Terms, Every_Hue_Gives_The_Trigonometric_Values_To_The_Bit) {
+  std::size_t wrong = 0;
+  for (std::uint32_t hue = 0; hue <= 65535; ++hue) {
+    const auto h = static_cast<float>(hue);
+    const Detail::Hue_Terms terms = Detail::Terms_Of(static_cast<Gdk_Hue>(hue));
+    if (Bits(terms.sector_sine) != Bits(plain::sector_sine(h)) ||
+        Bits(terms.cosine) != Bits(plain::cos(h)) || Bits(terms.sine) != Bits(plain::sin(h))) {
+      if (++wrong <= 10) ADD_FAILURE() << "hue " << hue;
+    }
+  }
+  EXPECT_EQ(wrong, 0U);
+}
+
+// The floats whose bit patterns lie in first .. last whose channel rounding
+// differs from plain::round_channel, counted on all processors.
+std::size_t Count_Rounding_Differences(std::uint32_t first, std::uint32_t last) {
+  const unsigned count = std::max(1U, std::thread::hardware_concurrency());
+  const std::uint32_t share = (last - first) / count + 1;
+  std::atomic<std::size_t> wrong{0};
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < count; ++t) {
+    workers.emplace_back([&, t] {
+      const std::uint32_t begin = first + t * share;
+      if (begin > last) return;
+      const std::uint32_t end = std::min(last, begin + (share - 1));
+      std::size_t local = 0;
+      for (std::uint32_t bits = begin;; ++bits) {
+        const float v = std::bit_cast<float>(bits);
+        if (To_RGB(v) != plain::round_channel(v)) ++local;
+        if (bits == end) break;
+      }
+      wrong += local;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  return wrong;
+}
+
+// Every float from -2 to 65537 (about 1.1e9 of them), and the limits beyond.
+TEST(To_RGB, Channel_Rounding_Of_Every_Float_Near_The_Range_Is_That_Of_Round) {
+  EXPECT_EQ(Count_Rounding_Differences(0, Bits(65537.0F)), 0U);
+  EXPECT_EQ(Count_Rounding_Differences(Bits(-0.0F), Bits(-2.0F)), 0U);
+  for (const float v : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                        131070.0F, -131070.0F}) {
+    EXPECT_EQ(To_RGB(v), plain::round_channel(v)) << v;
+  }
+}
+
+// splitmix64, so that every run sees the same colours.
+std::uint64_t Next(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// Every hue with a few luminances and saturations (the extremes and some
+// out of gamut), then four million random IHLS colours, most of them too
+// bright or out of gamut, with both values of Impurify.
+TEST(To_RGB, Conversions_Are_The_Plain_Formulas_To_The_Bit) {
+  std::vector<Gdk_IHLS_Color> colours;
+  for (std::uint32_t hue = 0; hue <= 65535; ++hue) {
+    for (const Gdk_Luminance l : std::array<Gdk_Luminance, 5>{0, 1, 32768, 61440, 65535}) {
+      for (const Gdk_Saturation s : std::array<Gdk_Saturation, 4>{0, 7424, 30000, 65535}) {
+        colours.push_back({static_cast<Gdk_Hue>(hue), l, s});
+      }
+    }
+  }
+  std::uint64_t state = 0x243f6a8885a308d3ULL;
+  for (int i = 0; i < 4'000'000; ++i) {
+    const std::uint64_t bits = Next(state);
+    colours.push_back({static_cast<Gdk_Hue>(bits), static_cast<Gdk_Luminance>(bits >> 16),
+                       static_cast<Gdk_Saturation>(bits >> 32)});
+  }
+  std::size_t wrong = 0;
+  for (const Gdk_IHLS_Color& colour : colours) {
+    for (const bool impurify : {false, true}) {
+      if (Of(To_RGB(colour, impurify)) != plain::to_rgb(colour, impurify) && ++wrong <= 10) {
+        ADD_FAILURE() << testing::PrintToString(colour) << ", Impurify " << impurify;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0U);
+}
+
+// The hue of a colour depends only on d = G - B and e = 2 R - G - B, and
+// every pair that a colour reaches is reached by (r, d, 0) for e >= -d and
+// by (0, b + d, b) otherwise (d >= 0; G and B swap for d < 0). Checks every
+// such colour for each d in the stride, on all processors. With stride 1
+// that is every hue of the 2**48 colours: about 1.3e10 colours, minutes.
+std::size_t Count_To_IHLS_Differences(int d_stride) {
+  std::atomic<int> next_d{-65535};
+  std::atomic<std::size_t> wrong{0};
+  const auto work = [&] {
+    for (int d; (d = next_d.fetch_add(d_stride)) <= 65535;) {
+      const int magnitude = std::abs(d);
+      const auto check = [&](int r, int high, int low) {
+        const RGB colour{static_cast<std::uint16_t>(r),
+                         static_cast<std::uint16_t>(d >= 0 ? high : low),
+                         static_cast<std::uint16_t>(d >= 0 ? low : high)};
+        if (To_IHLS(Make(colour)) != plain::to_ihls(colour) && ++wrong <= 10) {
+          ADD_FAILURE() << colour;
+        }
+      };
+      for (int r = 0; r <= 65535; ++r) check(r, magnitude, 0);
+      for (int b = 1; b + magnitude <= 65535; ++b) check(0, b + magnitude, b);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < std::max(1U, std::thread::hardware_concurrency()); ++t) {
+    workers.emplace_back(work);
+  }
+  for (std::thread& worker : workers) worker.join();
+  return wrong;
+}
+
+TEST(To_IHLS, Conversion_Is_The_Plain_Formula_To_The_Bit) {
+  EXPECT_EQ(Count_To_IHLS_Differences(1021), 0U);
+  // The walk of random colours and the special ones.
+  std::uint64_t state = 0x13198a2e03707344ULL;
+  std::size_t wrong = 0;
+  for (int i = 0; i < 2'000'000; ++i) {
+    const std::uint64_t bits = Next(state);
+    const RGB colour{static_cast<std::uint16_t>(bits), static_cast<std::uint16_t>(bits >> 16),
+                     static_cast<std::uint16_t>(bits >> 32)};
+    if (To_IHLS(Make(colour)) != plain::to_ihls(colour) && ++wrong <= 10) ADD_FAILURE() << colour;
+  }
+  EXPECT_EQ(wrong, 0U);
+}
+
+// Every hue of every colour; run by hand with --gtest_also_run_disabled_tests
+// (about a minute on 15 processors).
+TEST(To_IHLS, DISABLED_Every_Colour_Is_The_Plain_Formula_To_The_Bit) {
+  EXPECT_EQ(Count_To_IHLS_Differences(1), 0U);
 }
 
 }  // namespace

@@ -108,6 +108,17 @@ namespace Detail {
 float Sin(float X, float Cycle) noexcept;
 float Cos(float X, float Cycle) noexcept;
 float Arctan(float Y, float X, float Cycle) noexcept;
+
+// What the inverse conversions take of a hue, all three functions of the
+// 16-bit hue alone: D (the sine of 120 degrees less the hue's offset within
+// its 60-degree sector), and Cos and Sin of the hue, as Sin and Cos give
+// them. Looked up in a table that the first call of any thread builds.
+struct Hue_Terms {
+  float sector_sine;
+  float cosine;
+  float sine;
+};
+Hue_Terms Terms_Of(Gdk_Hue Hue) noexcept;
 }  // namespace Detail
 
 }  // namespace Gdk::Color::IHLS
