@@ -3,19 +3,19 @@
 // Every argument reaches GLib as its own c_str(): a NUL-terminated text that
 // lives for the whole call, which is all that GLib reads. GLib's answers
 // come in three kinds, kept apart below: a new text that we copy and then
-// release (Owned_Text), a text that GLib keeps and we only copy, and a
+// release (Owners::Text), a text that GLib keeps and we only copy, and a
 // position inside our argument's own text (g_path_skip_root).
 
 #include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "tolvering/runtime/errors.hpp"
 #include "tolvering/toolkit_extensions/glib_wrappers.hpp"
 #include "tolvering/toolkit_extensions/gtk_missed.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Gtk::Missed {
 
@@ -41,26 +41,6 @@ static_assert(File_Test_Exists == G_FILE_TEST_EXISTS);
 
 namespace {
 
-// Owns a text that GLib allocated for us; releases it with g_free.
-class Owned_Text {
- public:
-  explicit Owned_Text(gchar* Text) noexcept : text_(Text) {}
-  Owned_Text(Owned_Text&& Other) noexcept
-      : text_(std::exchange(Other.text_, nullptr)) {}
-  Owned_Text& operator=(Owned_Text&& Other) noexcept {
-    std::swap(text_, Other.text_);
-    return *this;
-  }
-  Owned_Text(const Owned_Text&) = delete;
-  Owned_Text& operator=(const Owned_Text&) = delete;
-  ~Owned_Text() { g_free(text_); }
-
-  const gchar* get() const noexcept { return text_; }
-
- private:
-  gchar* text_ = nullptr;
-};
-
 // The copying step of an answer that is not tested beforehand: a null
 // answer is the caller's Dereference_Error, raised before anything else.
 std::string Copy_Of(const gchar* Text, const char* Function) {
@@ -83,16 +63,16 @@ std::string Copy_Of(const gchar* Text, const char* Function) {
   throw Runtime::Use_Error(std::string(File) + ":" + std::to_string(line));
 }
 
-std::string Join(std::initializer_list<const std::string*> Parts) {
+std::string Join(std::initializer_list<const std::string*> parts) {
   // g_build_filenamev takes gchar** but only reads the vector and texts.
-  std::vector<gchar*> Vector;
-  Vector.reserve(Parts.size() + 1);
-  for (const std::string* Part : Parts) {
-    Vector.push_back(const_cast<gchar*>(Part->c_str()));
+  std::vector<gchar*> vector;
+  vector.reserve(parts.size() + 1);
+  for (const std::string* part : parts) {
+    vector.push_back(const_cast<gchar*>(part->c_str()));
   }
-  Vector.push_back(nullptr);
-  const Owned_Text Joined(g_build_filenamev(Vector.data()));
-  return Copy_Of(Joined.get(), "g_build_filenamev");
+  vector.push_back(nullptr);
+  const Owners::Text joined(g_build_filenamev(vector.data()));
+  return Copy_Of(joined.get(), "g_build_filenamev");
 }
 
 // Where the rest after the root of Name begins, within Name's own text.
@@ -136,12 +116,12 @@ bool File_Test(const std::string& File_Name, GFileTest Flags) {
 }
 
 std::string Find_Program_In_Path(const std::string& Program) {
-  const Owned_Text Found(
+  const Owners::Text found(
       Glib::Wrappers::g_find_program_in_path_utf8(Program.c_str()));
-  if (Found.get() == nullptr) {
+  if (found.get() == nullptr) {
     return "";
   }
-  return std::string(Found.get());
+  return std::string(found.get());
 }
 
 std::string Get_Application_Name() {
@@ -149,18 +129,18 @@ std::string Get_Application_Name() {
 }
 
 std::string Get_Basename(const std::string& File_Name) {
-  const Owned_Text Base(g_path_get_basename(File_Name.c_str()));
-  return Copy_Of(Base.get(), "g_path_get_basename");
+  const Owners::Text base(g_path_get_basename(File_Name.c_str()));
+  return Copy_Of(base.get(), "g_path_get_basename");
 }
 
 std::string Get_Current_Dir() {
-  const Owned_Text Current(Glib::Wrappers::g_get_current_dir_utf8());
-  return Copy_Of(Current.get(), "g_get_current_dir_utf8");
+  const Owners::Text current(Glib::Wrappers::g_get_current_dir_utf8());
+  return Copy_Of(current.get(), "g_get_current_dir_utf8");
 }
 
 std::string Get_Dirname(const std::string& File_Name) {
-  const Owned_Text Directory(g_path_get_dirname(File_Name.c_str()));
-  return Copy_Of(Directory.get(), "g_path_get_dirname");
+  const Owners::Text directory(g_path_get_dirname(File_Name.c_str()));
+  return Copy_Of(directory.get(), "g_path_get_dirname");
 }
 
 std::string Get_Prgname() { return Copy_Of(g_get_prgname(), "g_get_prgname"); }

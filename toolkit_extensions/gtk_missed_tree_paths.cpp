@@ -7,6 +7,7 @@
 
 #include "tolvering/runtime/errors.hpp"
 #include "tolvering/toolkit_extensions/gtk_missed.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Gtk::Missed {
@@ -257,7 +258,7 @@ GtkTreeViewColumn* Get_Column(const GValue& Value) {
   if (!GTK_IS_TREE_VIEW_COLUMN(held)) {
     throw Runtime::Constraint_Error("Get_Column: the value holds no tree-view column");
   }
-  return static_cast<GtkTreeViewColumn*>(held);
+  return Checked_Cast<GtkTreeViewColumn>(held);
 }
 
 gint Get_Column_No(GtkTreeView* Tree_View, GtkTreeViewColumn* Column) {
@@ -274,16 +275,16 @@ void Get_Visible_Range(GtkTreeView* Tree_View, GtkTreePath*& Start_Path,
                        GtkTreePath*& End_Path) {
   Start_Path = nullptr;
   End_Path = nullptr;
-  if (!gtk_widget_get_realized(GTK_WIDGET(Tree_View))) return;
-  GtkTreePath* First = nullptr;
-  GtkTreePath* Last = nullptr;
-  const gboolean Found = gtk_tree_view_get_visible_range(Tree_View, &First, &Last);
+  if (!gtk_widget_get_realized(Checked_Cast<GtkWidget>(Tree_View))) return;
+  GtkTreePath* first = nullptr;
+  GtkTreePath* last = nullptr;
+  const gboolean found = gtk_tree_view_get_visible_range(Tree_View, &first, &last);
   // The toolkit may have made one path before it gave up on the other.
-  Owners::Tree_Path First_Owned(First);
-  Owners::Tree_Path Last_Owned(Last);
-  if (Found == FALSE) return;
-  Start_Path = First_Owned.release();
-  End_Path = Last_Owned.release();
+  Owners::Tree_Path first_owned(first);
+  Owners::Tree_Path last_owned(last);
+  if (found == FALSE) return;
+  Start_Path = first_owned.release();
+  End_Path = last_owned.release();
 }
 
 }  // namespace Gtk::Missed

@@ -4,6 +4,7 @@
 
 #include "tolvering/runtime/errors.hpp"
 #include "tolvering/toolkit_extensions/gtk_missed.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Gtk::Missed {
@@ -60,9 +61,9 @@ void Add_Widget_Name_Style(GtkRcStyle* Style, const std::string& Pattern) {
 void Erase(GtkContainer* Container) {
   if (Container == nullptr) throw Runtime::Constraint_Error("Erase: null container");
   // A snapshot of the children: removing them does not disturb the walk.
-  const Owners::List Children(gtk_container_get_children(Container));
-  for (GList* Cell = Children.get(); Cell != nullptr; Cell = Cell->next) {
-    gtk_container_remove(Container, static_cast<GtkWidget*>(Cell->data));
+  const Owners::List children(gtk_container_get_children(Container));
+  for (GList* cell = children.get(); cell != nullptr; cell = cell->next) {
+    gtk_container_remove(Container, Checked_Cast<GtkWidget>(cell->data));
   }
 }
 

@@ -13,15 +13,13 @@
 #include "tests/toolkit_extensions/stand_in_glib.hpp"
 #include "tolvering/toolkit_extensions/glib_wrappers.hpp"
 #include "tolvering/toolkit_extensions/gtk_missed.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace {
 
 using Tolvering_Test::Stand_In_Answer;
 
-struct G_Free {
-  void operator()(gchar* text) const noexcept { g_free(text); }
-};
-using Text = std::unique_ptr<gchar, G_Free>;
+using Text = Gtk::Missed::Owners::Text;
 
 TEST(Shared_Definition, AnswersCallsOfItsName) {
   for (const GFileTest test : {G_FILE_TEST_EXISTS, G_FILE_TEST_IS_DIR, G_FILE_TEST_IS_REGULAR}) {

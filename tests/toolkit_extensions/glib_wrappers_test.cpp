@@ -15,19 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "toolkit_extensions/gtk_missed_owners.hpp"
+
 namespace {
 
 using namespace Glib::Wrappers;
 
-struct G_Free {
-  void operator()(gchar* Text) const noexcept { g_free(Text); }
-};
-using Text = std::unique_ptr<gchar, G_Free>;
-
-struct G_Error_Free {
-  void operator()(GError* Error) const noexcept { g_error_free(Error); }
-};
-using Error_Record = std::unique_ptr<GError, G_Error_Free>;
+using Text = Gtk::Missed::Owners::Text;
+using Error_Record = Gtk::Missed::Owners::Error;
 
 std::string Str(const Text& T) { return T ? std::string(T.get()) : "(null)"; }
 

@@ -89,11 +89,9 @@ const auto Is_In = [](auto&&... Args) { return Missed::Is_In(Args...); };
 const auto Is_Parent = [](auto&&... Args) { return Missed::Is_Parent(Args...); };
 const auto Is_Sibling = [](auto&&... Args) { return Missed::Is_Sibling(Args...); };
 
-void Free_Text(gchar* Text) noexcept { g_free(Text); }
-
 std::string Text_Of(GtkTreePath* Row) {
-  const Owners::Owner<gchar, Free_Text> Text(gtk_tree_path_to_string(Row));
-  return Text ? Text.get() : "null";
+  const Owners::Text text(gtk_tree_path_to_string(Row));
+  return text ? text.get() : "null";
 }
 
 std::string Label(const char* A, const char* B) {
