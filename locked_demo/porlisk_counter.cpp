@@ -9,6 +9,7 @@
 #include "routed_demo/counter_translation.hpp"
 #include "routed_demo/counter_window.hpp"
 #include "routed_demo/counter_worker.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 
 namespace Porlisk {
 
@@ -37,7 +38,7 @@ void Show_End_Of_Run(Counter_Demo::Counter_Monitor& monitor) {
   GtkButton* button = Counter_Demo::Checked_Run_Button();
   gtk_button_set_label(button, (-" Run "sv).c_str());
   monitor.Finished();
-  gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
+  gtk_widget_set_sensitive(Gtk::Missed::Checked_Cast<GtkWidget>(button), TRUE);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "locked_demo/porlisk.hpp"
 #include "routed_demo/counter_window.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 
 namespace Porlisk {
 
@@ -17,7 +18,7 @@ void Quit() {
     const Internal::Released_Gdk_Lock unlocked;
     monitor.Wait_Until_Finished();
   }
-  gtk_object_destroy(GTK_OBJECT(Counter_Demo::Checked_Window()));
+  gtk_object_destroy(Gtk::Missed::Checked_Cast<GtkObject>(Counter_Demo::Checked_Window()));
   gtk_main_quit();
 }
 

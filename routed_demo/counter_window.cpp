@@ -8,9 +8,11 @@
 #include "routed_demo/counter_program.hpp"
 #include "routed_demo/counter_translation.hpp"
 #include "tolvering/runtime/errors.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 
 namespace Counter_Demo {
 
+using Gtk::Missed::Checked_Cast;
 using namespace std::string_view_literals;
 
 Global_Window_Access Global_Window = nullptr;
@@ -84,28 +86,33 @@ Ignored_Input::~Ignored_Input() { --Ignoring; }
 void Init_GUI() {
   auto record = std::make_unique<Global_Window_Record>();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  record->Window = GTK_WINDOW(window);
+  record->Window = Checked_Cast<GtkWindow>(window);
   // From here on the window owns the record.
   Global_Window_Access self = record.release();
-  g_object_set_data_full(G_OBJECT(window), Record_Key, self, Free_Record);
+  g_object_set_data_full(Checked_Cast<GObject>(window), Record_Key, self, Free_Record);
   Global_Window = self;
 
   gtk_window_set_title(self->Window, (-"GUI Example"sv).c_str());
-  self->Position_Vbox = GTK_VBOX(gtk_vbox_new(FALSE, 40));
-  self->Position_Hbox = GTK_HBOX(gtk_hbox_new(TRUE, 20));
-  self->Counter_Label = GTK_LABEL(gtk_label_new((-"0"sv).c_str()));
-  self->Run_Button = GTK_BUTTON(gtk_button_new_with_label((-" Run "sv).c_str()));
-  self->Quit_Button = GTK_BUTTON(gtk_button_new_with_label((-" Quit "sv).c_str()));
+  self->Position_Vbox = Checked_Cast<GtkVBox>(gtk_vbox_new(FALSE, 40));
+  self->Position_Hbox = Checked_Cast<GtkHBox>(gtk_hbox_new(TRUE, 20));
+  self->Counter_Label = Checked_Cast<GtkLabel>(gtk_label_new((-"0"sv).c_str()));
+  self->Run_Button = Checked_Cast<GtkButton>(gtk_button_new_with_label((-" Run "sv).c_str()));
+  self->Quit_Button = Checked_Cast<GtkButton>(gtk_button_new_with_label((-" Quit "sv).c_str()));
 
   g_signal_connect(self->Quit_Button, "clicked", G_CALLBACK(Quit_Clicked), nullptr);
   g_signal_connect(self->Run_Button, "clicked", G_CALLBACK(Run_Clicked), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(Window_Delete_Event), nullptr);
 
-  gtk_box_pack_start(GTK_BOX(self->Position_Hbox), GTK_WIDGET(self->Run_Button), TRUE, TRUE, 20);
-  gtk_box_pack_start(GTK_BOX(self->Position_Hbox), GTK_WIDGET(self->Quit_Button), TRUE, TRUE, 20);
-  gtk_box_pack_start(GTK_BOX(self->Position_Vbox), GTK_WIDGET(self->Counter_Label), TRUE, TRUE, 40);
-  gtk_box_pack_start(GTK_BOX(self->Position_Vbox), GTK_WIDGET(self->Position_Hbox), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->Position_Vbox));
+  gtk_box_pack_start(Checked_Cast<GtkBox>(self->Position_Hbox),
+                     Checked_Cast<GtkWidget>(self->Run_Button), TRUE, TRUE, 20);
+  gtk_box_pack_start(Checked_Cast<GtkBox>(self->Position_Hbox),
+                     Checked_Cast<GtkWidget>(self->Quit_Button), TRUE, TRUE, 20);
+  gtk_box_pack_start(Checked_Cast<GtkBox>(self->Position_Vbox),
+                     Checked_Cast<GtkWidget>(self->Counter_Label), TRUE, TRUE, 40);
+  gtk_box_pack_start(Checked_Cast<GtkBox>(self->Position_Vbox),
+                     Checked_Cast<GtkWidget>(self->Position_Hbox), TRUE, TRUE, 0);
+  gtk_container_add(Checked_Cast<GtkContainer>(window),
+                    Checked_Cast<GtkWidget>(self->Position_Vbox));
   gtk_widget_show_all(window);
 }
 
@@ -116,7 +123,7 @@ void On_Run_Button_Clicked(GtkButton* Button) {
   // on " Stop " after the worker's Finished, before its end-of-run update
   // has been shown, is therefore a start.
   if (monitor.Check_If_Running()) {
-    gtk_widget_set_sensitive(GTK_WIDGET(Button), FALSE);
+    gtk_widget_set_sensitive(Checked_Cast<GtkWidget>(Button), FALSE);
     monitor.Stop();
   } else {
     monitor.Start();

@@ -7,23 +7,15 @@
 
 #include "routed_demo/counter_window.hpp"
 #include "routed_demo/veltrane.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Veltrane::Internal {
 namespace {
 
-// A main-loop timeout owned by its scope.
-class Timeout_Source {
- public:
-  Timeout_Source(guint interval_ms, GSourceFunc function)
-      : id_(g_timeout_add(interval_ms, function, nullptr)) {}
-  ~Timeout_Source() { g_source_remove(id_); }
-  Timeout_Source(const Timeout_Source&) = delete;
-  Timeout_Source& operator=(const Timeout_Source&) = delete;
+namespace Owners = Gtk::Missed::Owners;
 
- private:
-  guint id_;
-};
-
+// Answers TRUE always, so that its timer stays until its owner removes it.
 gboolean Keep_Waking(gpointer) { return TRUE; }
 
 }
@@ -49,7 +41,7 @@ gboolean Keep_Waking(gpointer) { return TRUE; }
 void Serve_Requests_Until(const std::function<bool()>& done) {
   if (done()) return;
   const Counter_Demo::Ignored_Input ignored;
-  const Timeout_Source wake_up(10, Keep_Waking);
+  const Owners::Timer wake_up = Owners::Add_Timer(10, Keep_Waking, nullptr);
   while (!done()) g_main_context_iteration(nullptr, TRUE);
 }
 
@@ -66,7 +58,7 @@ void Quit() {
   Internal::Serve_Requests_Until([&monitor] {
     return !monitor.Check_If_Running() && !Internal::End_Of_Run_Pending();
   });
-  gtk_object_destroy(GTK_OBJECT(Counter_Demo::Checked_Window()));
+  gtk_object_destroy(Gtk::Missed::Checked_Cast<GtkObject>(Counter_Demo::Checked_Window()));
   gtk_main_quit();
 }
 

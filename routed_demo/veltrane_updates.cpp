@@ -6,6 +6,7 @@
 #include "routed_demo/counter_translation.hpp"
 #include "routed_demo/counter_window.hpp"
 #include "routed_demo/veltrane.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 
 namespace Veltrane {
 
@@ -49,7 +50,7 @@ void Update_GUI_Button_End(Null_Record&) {
   Internal::Withdraw_End_Of_Run();
   GtkButton* button = Counter_Demo::Checked_Run_Button();
   gtk_button_set_label(button, (-" Run "sv).c_str());
-  gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
+  gtk_widget_set_sensitive(Gtk::Missed::Checked_Cast<GtkWidget>(button), TRUE);
 }
 
 }

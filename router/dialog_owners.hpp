@@ -5,33 +5,32 @@
 
 #include <gtk/gtk.h>
 
+#include "toolkit_extensions/gtk_missed_cast.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
+
 namespace Gtk::Main::Router::Internal {
 
-// Owns a toplevel dialog. The toolkit's own reference goes when the dialog
-// is destroyed, which may happen behind our back while it runs (its parent
-// goes, someone else destroys it); the extra reference keeps the object
-// valid for the owner's final destroy, harmless on a dialog that is
-// already destroyed, after which the reference goes.
+// Owns a toplevel dialog, and so does more than free it: it destroys it.
+// The toolkit's own reference goes when the dialog is destroyed, which may
+// happen behind our back while it runs (its parent goes, someone else
+// destroys it); the extra reference keeps the object valid for the owner's
+// final destroy, harmless on a dialog that is already destroyed, after
+// which the reference goes.
 class Dialog_Owner {
  public:
-  explicit Dialog_Owner(GtkWidget* Dialog) noexcept : dialog_(Dialog) { g_object_ref(dialog_); }
+  explicit Dialog_Owner(GtkWidget* Dialog) noexcept
+      : reference_(Gtk::Missed::Checked_Cast<GtkWidget>(g_object_ref(Dialog))) {}
   Dialog_Owner(const Dialog_Owner&) = delete;
   Dialog_Owner& operator=(const Dialog_Owner&) = delete;
-  ~Dialog_Owner() {
-    gtk_widget_destroy(dialog_);
-    g_object_unref(dialog_);
-  }
+  // The destroy comes first; the reference goes after it, with reference_.
+  ~Dialog_Owner() { gtk_widget_destroy(reference_.get()); }
 
-  GtkWidget* Widget() const noexcept { return dialog_; }
-  GtkDialog* Dialog() const noexcept {
-    return G_TYPE_CHECK_INSTANCE_CAST(dialog_, GTK_TYPE_DIALOG, GtkDialog);
-  }
-  GtkWindow* Window() const noexcept {
-    return G_TYPE_CHECK_INSTANCE_CAST(dialog_, GTK_TYPE_WINDOW, GtkWindow);
-  }
+  GtkWidget* Widget() const noexcept { return reference_.get(); }
+  GtkDialog* Dialog() const noexcept { return Gtk::Missed::Checked_Cast<GtkDialog>(Widget()); }
+  GtkWindow* Window() const noexcept { return Gtk::Missed::Checked_Cast<GtkWindow>(Widget()); }
 
  private:
-  GtkWidget* const dialog_;
+  const Gtk::Missed::Owners::Ref<GtkWidget> reference_;
 };
 
 }  // namespace Gtk::Main::Router::Internal

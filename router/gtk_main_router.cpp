@@ -27,8 +27,6 @@ std::atomic<std::uint64_t> Ticks{0};
 
 gboolean On_Timer(gpointer) { return Internal::Callback() ? TRUE : FALSE; }
 
-std::string Where(const std::string& Text) { return " in Gtk.Main.Router." + Text; }
-
 }  // namespace
 
 void Init(std::chrono::nanoseconds Period, int GPS_Port) {
@@ -120,14 +118,14 @@ void Hand_Over(Request_Data_Ptr Message) {
   Gateway().Request(Message, false);
 }
 
-void Log_Message_Failure(const std::exception_ptr& Failure) noexcept {
+void Log_Failure(const char* domain, std::string_view where) noexcept {
   try {
-    const std::string text =
-        Runtime::Exception_Information(Failure) + Where("Generic_Message.Service");
-    g_log(Gtk::Missed::Tolvering_Domain, G_LOG_LEVEL_CRITICAL, "%s", text.c_str());
+    std::string text = Runtime::Exception_Information(std::current_exception());
+    text += where;
+    g_log(domain, G_LOG_LEVEL_CRITICAL, "%s", text.c_str());
   } catch (...) {
     // Out of memory while describing the failure: the record is lost, the
-    // GUI thread goes on.
+    // thread goes on.
   }
 }
 

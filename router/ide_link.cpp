@@ -17,11 +17,16 @@
 #include "tolvering/runtime/exception_information.hpp"
 #include "tolvering/runtime/named_thread.hpp"
 #include "runtime/tcp_socket.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "tolvering/toolkit_extensions/gtk_missed.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Gtk::Main::Router::Internal {
 
 namespace {
+
+using Gtk::Missed::Checked_Cast;
 
 constexpr std::string_view Loopback_Name = "localhost";
 constexpr guint Connect_Poll_Interval_Ms = 50;
@@ -45,15 +50,11 @@ struct Link_State {
 
 Link_State Link;
 
-GtkDialog* As_Dialog(GtkWidget* widget) {
-  return G_TYPE_CHECK_INSTANCE_CAST(widget, GTK_TYPE_DIALOG, GtkDialog);
-}
-
 // A widget known until it is finalized or forgotten, whichever comes first.
 class Weak_Widget {
  public:
   explicit Weak_Widget(GtkWidget* widget) : widget_(widget) {
-    g_object_add_weak_pointer(G_OBJECT(widget_), Slot());
+    g_object_add_weak_pointer(Checked_Cast<GObject>(widget_), Slot());
   }
   Weak_Widget(const Weak_Widget&) = delete;
   Weak_Widget& operator=(const Weak_Widget&) = delete;
@@ -61,7 +62,7 @@ class Weak_Widget {
 
   GtkWidget* Get() const noexcept { return widget_; }
   void Forget() noexcept {
-    if (widget_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(widget_), Slot());
+    if (widget_ != nullptr) g_object_remove_weak_pointer(Checked_Cast<GObject>(widget_), Slot());
     widget_ = nullptr;
   }
 
@@ -69,23 +70,6 @@ class Weak_Widget {
   gpointer* Slot() noexcept { return reinterpret_cast<gpointer*>(&widget_); }
 
   GtkWidget* widget_;
-};
-
-// A main-loop timer that is removed when its owner goes.
-class Timer_Owner {
- public:
-  explicit Timer_Owner(guint id) noexcept : id_(id) {}
-  Timer_Owner(const Timer_Owner&) = delete;
-  Timer_Owner& operator=(const Timer_Owner&) = delete;
-  ~Timer_Owner() { Remove(); }
-
-  void Remove() noexcept {
-    if (id_ != 0) gtk_timeout_remove(id_);
-    id_ = 0;
-  }
-
- private:
-  guint id_;
 };
 
 // One connection attempt, on the stack of Connect.
@@ -159,10 +143,9 @@ class Connecting_Thread {
 bool Connect_Callback(Attempt& attempt, Weak_Widget& label) {
   if (!attempt.done.load(std::memory_order_acquire)) return true;
   if (attempt.message.empty()) {
-    gtk_dialog_response(As_Dialog(attempt.dialog), GTK_RESPONSE_OK);
+    gtk_dialog_response(Checked_Cast<GtkDialog>(attempt.dialog), GTK_RESPONSE_OK);
   } else if (label.Get() != nullptr) {
-    gtk_label_set_text(G_TYPE_CHECK_INSTANCE_CAST(label.Get(), GTK_TYPE_LABEL, GtkLabel),
-                       attempt.message.c_str());
+    gtk_label_set_text(Checked_Cast<GtkLabel>(label.Get()), attempt.message.c_str());
     label.Forget();
   }
   return true;
@@ -173,10 +156,6 @@ struct Timer_Data {
   Weak_Widget* label;
 };
 
-void Log_Critical(const std::string& text) noexcept {
-  g_log(Gtk::Missed::Tolvering_Domain, G_LOG_LEVEL_CRITICAL, "%s", text.c_str());
-}
-
 // Connect_Callback makes only toolkit calls, which do not raise; the catch
 // is there because no C++ exception may cross into GLib's C main loop,
 // whatever a later change brings. A failure is logged and the timer stays,
@@ -186,18 +165,13 @@ gboolean On_Connect_Timer(gpointer data) noexcept {
   try {
     return Connect_Callback(*timer->attempt, *timer->label) ? TRUE : FALSE;
   } catch (...) {
-    try {
-      Log_Critical(Runtime::Exception_Information(std::current_exception()) +
-                   " in the connection dialog's timer");
-    } catch (...) {
-      // Out of memory while describing the failure: the record is lost.
-    }
+    Log_Failure(Gtk::Missed::Tolvering_Domain, " in the connection dialog's timer");
     return TRUE;
   }
 }
 
-// Shows text in a modal message dialog until the user closes it; logs it
-// when the dialog cannot be had.
+// Shows text in a modal message dialog until the user closes it; when the
+// dialog cannot be had, logs the failure and, after it, the text.
 void Tell_User(const std::string& text) noexcept {
   try {
     Dialog_Owner dialog(gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
@@ -205,7 +179,7 @@ void Tell_User(const std::string& text) noexcept {
     gtk_window_set_title(dialog.Window(), "GPS");
     static_cast<void>(gtk_dialog_run(dialog.Dialog()));
   } catch (...) {
-    Log_Critical(text);
+    Log_Failure(Gtk::Missed::Tolvering_Domain, text);
   }
 }
 
@@ -256,12 +230,13 @@ bool Expired(Runtime::Deadline until) { return std::chrono::steady_clock::now() 
 
 void Set_Go_To_Command(GtkWidget* item, std::string_view command) {
   auto text = std::make_unique<std::string>(command);
-  g_object_set_data_full(G_OBJECT(item), Command_Key, text.release(), Free_Command);
+  g_object_set_data_full(Checked_Cast<GObject>(item), Command_Key, text.release(), Free_Command);
 }
 
 std::string_view Go_To_Command(GtkWidget* item) noexcept {
   if (item == nullptr) return {};
-  const auto* text = static_cast<const std::string*>(g_object_get_data(G_OBJECT(item), Command_Key));
+  const auto* text =
+      static_cast<const std::string*>(g_object_get_data(Checked_Cast<GObject>(item), Command_Key));
   return text != nullptr ? std::string_view(*text) : std::string_view();
 }
 
@@ -270,7 +245,7 @@ void On_Go_To_Location(GtkMenuItem* Item, gpointer /*data*/) noexcept {
   try {
     // A copy: the connection dialog's nested main loop may see the menu,
     // and the item's text with it, go.
-    const std::string command(Go_To_Command(reinterpret_cast<GtkWidget*>(Item)));
+    const std::string command(Go_To_Command(Checked_Cast<GtkWidget>(Item)));
     failure = Go_To_Location(command);
   } catch (...) {
     try {
@@ -300,20 +275,20 @@ void Connect() {
 
   GtkWidget* label_widget = gtk_label_new("...connecting...");
   Weak_Widget label(label_widget);
-  gtk_label_set_line_wrap(G_TYPE_CHECK_INSTANCE_CAST(label_widget, GTK_TYPE_LABEL, GtkLabel), TRUE);
-  gtk_box_pack_start(G_TYPE_CHECK_INSTANCE_CAST(gtk_dialog_get_content_area(dialog.Dialog()),
-                                                GTK_TYPE_BOX, GtkBox),
+  gtk_label_set_line_wrap(Checked_Cast<GtkLabel>(label_widget), TRUE);
+  gtk_box_pack_start(Checked_Cast<GtkBox>(gtk_dialog_get_content_area(dialog.Dialog())),
                      label_widget, TRUE, TRUE, 0);
 
   Connecting_Thread connect_to_gps(attempt);
   gtk_widget_show_all(dialog.Widget());
   static_cast<void>(gtk_dialog_add_button(dialog.Dialog(), GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE));
   Timer_Data timer_data{&attempt, &label};
-  Timer_Owner timer(gtk_timeout_add_full(Connect_Poll_Interval_Ms, On_Connect_Timer, nullptr,
-                                         &timer_data, nullptr));
+  // On_Connect_Timer answers TRUE always: the timer is there until removed.
+  Gtk::Missed::Owners::Timer timer =
+      Gtk::Missed::Owners::Add_Timer(Connect_Poll_Interval_Ms, On_Connect_Timer, &timer_data);
 
   const gint response = gtk_dialog_run(dialog.Dialog());
-  timer.Remove();
+  timer.reset();
   // OK counts only when the thread has really ended with success; an OK
   // from elsewhere before that abandons the attempt like any response.
   const bool accepted = response == GTK_RESPONSE_OK &&

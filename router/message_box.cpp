@@ -7,6 +7,7 @@
 #include "router/dialog_owners.hpp"
 #include "router/toolkit_text.hpp"
 #include "tolvering/router/gtk_main_router.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 
 namespace Gtk::Main::Router {
 namespace {
@@ -25,6 +26,7 @@ struct Say_Data {
 };
 
 using Say_Callback = Generic_Callback<Say_Data>;
+using Gtk::Missed::Checked_Cast;
 using Internal::Dialog_Owner;
 
 struct Kind_Look {
@@ -52,7 +54,7 @@ Kind_Look Look_Of(Message_Dialog_Type Kind) {
 // the screen yet, left to the window manager when its window is minimised,
 // otherwise as the transient of its window.
 void Place(GtkWindow* Box, GtkWindow* Parent) {
-  GtkWidget* const parent = reinterpret_cast<GtkWidget*>(Parent);
+  GtkWidget* const parent = Checked_Cast<GtkWidget>(Parent);
   if (Parent == nullptr || !gtk_widget_get_realized(parent)) {
     gtk_window_set_position(Box, GTK_WIN_POS_MOUSE);
   } else if ((gdk_window_get_state(gtk_widget_get_window(parent)) & GDK_WINDOW_STATE_ICONIFIED) !=
@@ -81,12 +83,12 @@ void Say(Say_Data& Data) {
   }
 
   GtkWidget* const row = gtk_hbox_new(FALSE, 0);
-  Pack(reinterpret_cast<GtkBox*>(gtk_dialog_get_content_area(dialog)), row);
-  if (icon != nullptr) Pack(reinterpret_cast<GtkBox*>(row), icon);
+  Pack(Checked_Cast<GtkBox>(gtk_dialog_get_content_area(dialog)), row);
+  if (icon != nullptr) Pack(Checked_Cast<GtkBox>(row), icon);
   GtkWidget* const label = gtk_label_new(Data.Message->c_str());
-  gtk_label_set_selectable(reinterpret_cast<GtkLabel*>(label), TRUE);
-  gtk_label_set_justify(reinterpret_cast<GtkLabel*>(label), Data.Justification);
-  Pack(reinterpret_cast<GtkBox*>(row), label);
+  gtk_label_set_selectable(Checked_Cast<GtkLabel>(label), TRUE);
+  gtk_label_set_justify(Checked_Cast<GtkLabel>(label), Data.Justification);
+  Pack(Checked_Cast<GtkBox>(row), label);
 
   Place(window, Data.Parent);
 

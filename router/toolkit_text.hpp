@@ -27,9 +27,7 @@ class Toolkit_Text {
   std::string_view View() const noexcept { return view_; }
 
  private:
-  static void Free(gchar* text) noexcept { g_free(text); }
-
-  Gtk::Missed::Owners::Owner<gchar, Free> repaired_;  // null when the text was valid
+  Gtk::Missed::Owners::Text repaired_;  // null when the text was valid
   std::string_view view_;
 };
 

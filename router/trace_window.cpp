@@ -16,8 +16,8 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,12 +26,17 @@
 #include "router/toolkit_text.hpp"
 #include "tolvering/router/trace.hpp"
 #include "router/trace_parsers.hpp"
-#include "tolvering/runtime/exception_information.hpp"
+#include "tolvering/router/gtk_main_router.hpp"
 #include "tolvering/runtime/symbolic_traceback.hpp"
 #include "tolvering/toolkit_extensions/gdk_color_ihls.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
+#include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Gtk::Main::Router::Internal {
 namespace {
+
+namespace Owners = Gtk::Missed::Owners;
+using Gtk::Missed::Checked_Cast;
 
 constexpr int Tag_Count = 5;
 
@@ -73,42 +78,9 @@ struct Trace_Window_State {
 
 constinit Trace_Window_State State;
 
-// ---- Small owners of what the toolkit hands us ------------------------------
-
-struct Font_Description {
-  PangoFontDescription* const font;
-  explicit Font_Description(const char* name) : font(pango_font_description_from_string(name)) {}
-  Font_Description(const Font_Description&) = delete;
-  Font_Description& operator=(const Font_Description&) = delete;
-  ~Font_Description() { pango_font_description_free(font); }
-};
-
-// A text of GLib's, freed with g_free.
-class GLib_Text {
- public:
-  explicit GLib_Text(gchar* Text) noexcept : text_(Text) {}
-  GLib_Text(const GLib_Text&) = delete;
-  GLib_Text& operator=(const GLib_Text&) = delete;
-  ~GLib_Text() { g_free(text_); }
-  std::string_view View() const noexcept { return text_ == nullptr ? std::string_view() : text_; }
-
- private:
-  gchar* const text_;
-};
-
-void Log_Failure(const char* Handler) noexcept {
-  try {
-    const std::string text = Runtime::Exception_Information(std::current_exception()) +
-                             " in Gtk.Main.Router." + Handler;
-    g_log(nullptr, G_LOG_LEVEL_CRITICAL, "%s", text.c_str());
-  } catch (...) {
-    // Out of memory while describing the failure: the record is lost.
-  }
-}
-
-template <typename Widget>
-Widget* As(void* Object) noexcept {
-  return static_cast<Widget*>(Object);
+// A text of GLib's, as a view; a null text is the empty one.
+std::string_view View_Of(const Owners::Text& text) noexcept {
+  return text ? std::string_view(text.get()) : std::string_view();
 }
 
 // ---- Background tags ----------------------------------------------------------
@@ -134,8 +106,8 @@ GtkTextTag* Tag(int number) {
 // Whatever destroys the window (the quit button, the window manager, the
 // toolkit when the main loop of level 1 quits), a window that is gone is
 // never used again: the next trace builds a new one.
-void On_Destroy(GtkWidget* dialog, gpointer) noexcept {
-  if (reinterpret_cast<GtkWidget*>(State.Trace_Dialog) == dialog) State.Forget_Window();
+void On_Destroy(GtkDialog* dialog, gpointer) noexcept {
+  if (State.Trace_Dialog == dialog) State.Forget_Window();
 }
 
 // breaking_box is the "Break" box of the dialog that responds, which is not
@@ -143,31 +115,31 @@ void On_Destroy(GtkWidget* dialog, gpointer) noexcept {
 void On_Response(GtkDialog* Dialog, gint Response, gpointer breaking_box) noexcept {
   switch (Response) {
     case GTK_RESPONSE_OK:
-      gtk_toggle_button_set_active(As<GtkToggleButton>(breaking_box), TRUE);
+      gtk_toggle_button_set_active(Checked_Cast<GtkToggleButton>(breaking_box), TRUE);
       break;
     case GTK_RESPONSE_CANCEL:
-      gtk_toggle_button_set_active(As<GtkToggleButton>(breaking_box), FALSE);
+      gtk_toggle_button_set_active(Checked_Cast<GtkToggleButton>(breaking_box), FALSE);
       break;
     case GTK_RESPONSE_NONE:
       if (State.Trace_Dialog == Dialog) State.Forget_Window();
       break;
     default:
       if (State.Trace_Dialog == Dialog) State.Forget_Window();
-      gtk_widget_destroy(reinterpret_cast<GtkWidget*>(Dialog));
+      gtk_widget_destroy(Checked_Cast<GtkWidget>(Dialog));
       break;
   }
 }
 
 GtkWidget* Image_Item(const char* Label, const char* Stock_Id) {
   GtkWidget* const item = gtk_image_menu_item_new_with_label(Label);
-  gtk_image_menu_item_set_image(As<GtkImageMenuItem>(item),
+  gtk_image_menu_item_set_image(Checked_Cast<GtkImageMenuItem>(item),
                                 gtk_image_new_from_stock(Stock_Id, GTK_ICON_SIZE_MENU));
   return item;
 }
 
 void Paste_Trace() {
-  const GLib_Text clipboard(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_NONE)));
-  const std::string_view text = clipboard.View();
+  const Owners::Text clipboard(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_NONE)));
+  const std::string_view text = View_Of(clipboard);
   // Counting first sizes the list exactly; the second pass reads the same
   // items and cannot fail.
   const std::size_t count = Count_Items(text);
@@ -186,7 +158,7 @@ void On_Paste_Trace(GtkMenuItem*, gpointer) {
   try {
     Paste_Trace();
   } catch (...) {
-    Log_Failure("On_Paste_Trace");
+    Log_Failure(nullptr, " in Gtk.Main.Router.On_Paste_Trace");
   }
 }
 
@@ -209,22 +181,22 @@ Line_Bounds Line_Around(const GtkTextIter& at) noexcept {
 std::string Line_Under_Pointer(GtkTextView* view, GtkTextBuffer* buffer) {
   gint x = 0;
   gint y = 0;
-  gtk_widget_get_pointer(reinterpret_cast<GtkWidget*>(view), &x, &y);
+  gtk_widget_get_pointer(Checked_Cast<GtkWidget>(view), &x, &y);
   gint buffer_x = 0;
   gint buffer_y = 0;
   gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_WIDGET, x, y, &buffer_x, &buffer_y);
   GtkTextIter at;
   gtk_text_view_get_iter_at_location(view, &at, buffer_x, buffer_y);
   const Line_Bounds line = Line_Around(at);
-  const GLib_Text text(gtk_text_buffer_get_text(buffer, &line.start, &line.stop, FALSE));
-  return std::string(text.View());
+  const Owners::Text text(gtk_text_buffer_get_text(buffer, &line.start, &line.stop, FALSE));
+  return std::string(View_Of(text));
 }
 
 namespace {
 
 void Populate_Popup(GtkTextView* View_Widget, GtkMenu* Menu) {
   GtkTextBuffer* const buffer = gtk_text_view_get_buffer(View_Widget);
-  GtkContainer* const menu = reinterpret_cast<GtkContainer*>(Menu);
+  GtkContainer* const menu = Checked_Cast<GtkContainer>(Menu);
 
   if (gtk_clipboard_wait_is_text_available(gtk_clipboard_get(GDK_NONE))) {
     GtkWidget* const paste = Image_Item("Paste stack traceback", GTK_STOCK_FIND);
@@ -255,53 +227,53 @@ void Populate_Popup(GtkTextView* View_Widget, GtkMenu* Menu) {
 void On_Populate_Popup(GtkTextView* View_Widget, GtkWidget* Menu, gpointer) {
   try {
     if (!GTK_IS_MENU(Menu)) return;
-    Populate_Popup(View_Widget, As<GtkMenu>(Menu));
+    Populate_Popup(View_Widget, Checked_Cast<GtkMenu>(Menu));
   } catch (...) {
-    Log_Failure("On_Populate_Popup");
+    Log_Failure(nullptr, " in Gtk.Main.Router.On_Populate_Popup");
   }
 }
 
 // ---- Building the window --------------------------------------------------------
 
 void Build_Window() {
-  const Font_Description font("monospace 10");
+  const Owners::Font_Description font(pango_font_description_from_string("monospace 10"));
   GtkWidget* const dialog =
       gtk_dialog_new_with_buttons("Trace", nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, nullptr);
-  GtkDialog* const trace_dialog = As<GtkDialog>(dialog);
+  GtkDialog* const trace_dialog = Checked_Cast<GtkDialog>(dialog);
   State.Trace_Dialog = trace_dialog;
   ++State.window_generation;
   State.Tags = {};
 
   State.Messages_List = gtk_text_buffer_new(nullptr);
   GtkWidget* const view = gtk_text_view_new_with_buffer(State.Messages_List);
-  State.View = As<GtkTextView>(view);
+  State.View = Checked_Cast<GtkTextView>(view);
   g_object_unref(State.Messages_List);  // the view holds the only reference now
-  gtk_widget_modify_font(view, font.font);
+  gtk_widget_modify_font(view, font.get());
   g_signal_connect(view, "populate-popup", G_CALLBACK(On_Populate_Popup), nullptr);
 
   GtkWidget* const scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(As<GtkScrolledWindow>(scrolled), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_container_add(As<GtkContainer>(scrolled), view);
-  gtk_box_pack_start(As<GtkBox>(gtk_dialog_get_content_area(trace_dialog)), scrolled, TRUE, TRUE,
-                     0);
+  gtk_scrolled_window_set_policy(Checked_Cast<GtkScrolledWindow>(scrolled),
+                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_container_add(Checked_Cast<GtkContainer>(scrolled), view);
+  gtk_box_pack_start(Checked_Cast<GtkBox>(gtk_dialog_get_content_area(trace_dialog)), scrolled,
+                     TRUE, TRUE, 0);
 
   GtkWidget* const break_box = gtk_check_button_new_with_label("Break");
-  State.Break_Button = As<GtkToggleButton>(break_box);
+  State.Break_Button = Checked_Cast<GtkToggleButton>(break_box);
   gtk_toggle_button_set_active(State.Break_Button, TRUE);
-  gtk_box_pack_start(As<GtkBox>(gtk_dialog_get_action_area(trace_dialog)), break_box, FALSE,
-                     FALSE, 0);
+  gtk_box_pack_start(Checked_Cast<GtkBox>(gtk_dialog_get_action_area(trace_dialog)), break_box,
+                     FALSE, FALSE, 0);
 
   State.Step_Button = gtk_dialog_add_button(trace_dialog, GTK_STOCK_MEDIA_NEXT, GTK_RESPONSE_OK);
   State.Run_Button =
       gtk_dialog_add_button(trace_dialog, GTK_STOCK_MEDIA_RECORD, GTK_RESPONSE_CANCEL);
   static_cast<void>(gtk_dialog_add_button(trace_dialog, GTK_STOCK_QUIT, GTK_RESPONSE_CLOSE));
 
-  gtk_quit_add_destroy(1, As<GtkObject>(dialog));
+  gtk_quit_add_destroy(1, Checked_Cast<GtkObject>(dialog));
   g_signal_connect(dialog, "response", G_CALLBACK(On_Response), break_box);
   g_signal_connect(dialog, "destroy", G_CALLBACK(On_Destroy), nullptr);
 
-  gtk_window_set_default_size(As<GtkWindow>(dialog), 200, 400);
+  gtk_window_set_default_size(Checked_Cast<GtkWindow>(dialog), 200, 400);
   gtk_widget_show_all(dialog);
 }
 
@@ -333,7 +305,7 @@ void Append(const Trace_Request& Data) {
 // so every other routed request waits for it.
 void Hold() {
   GtkDialog* const dialog = State.Trace_Dialog;
-  GtkWindow* const window = As<GtkWindow>(dialog);
+  GtkWindow* const window = Checked_Cast<GtkWindow>(dialog);
   const std::uint64_t generation = State.window_generation;
   gtk_widget_set_sensitive(State.Step_Button, TRUE);
   gtk_widget_set_sensitive(State.Run_Button, TRUE);

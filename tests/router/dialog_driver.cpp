@@ -8,6 +8,7 @@
 
 #include "tolvering/router/gtk_main_router.hpp"
 #include "tolvering/runtime/errors.hpp"
+#include "toolkit_extensions/gtk_missed_cast.hpp"
 #include "toolkit_extensions/gtk_missed_owners.hpp"
 
 namespace Tolvering_Test {
@@ -67,7 +68,7 @@ std::vector<GtkWindow*> Toplevels() {
 
 int Toplevel_Count() { return static_cast<int>(Toplevels().size()); }
 
-GtkWidget* As_Widget(void* Object) { return static_cast<GtkWidget*>(Object); }
+GtkWidget* As_Widget(void* Object) { return Gtk::Missed::Checked_Cast<GtkWidget>(Object); }
 
 std::vector<GtkDialog*> Shown_Dialogs() {
   std::vector<GtkDialog*> dialogs;

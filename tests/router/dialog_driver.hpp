@@ -35,6 +35,7 @@ void Init_Router_With_Fatal_Criticals();
 std::vector<GtkWindow*> Toplevels();
 int Toplevel_Count();
 
+// Object, a widget, checked as the library's own casts check it.
 GtkWidget* As_Widget(void* Object);
 
 // The shown dialogs, of every kind.

@@ -391,13 +391,15 @@ TEST(Router_Gateway, AMessageBehindAStoredRequestWaitsForItAndRunsInTheSameTick)
   EXPECT_EQ(message_tick, log[0].tick);
 }
 
-// Log records of the router's domain, captured on the GUI thread.
+// Critical log records of one domain (the router's unless said otherwise;
+// null for GLib's default domain), captured on the GUI thread.
 struct Captured_Log {
   std::vector<std::string> records;
+  const char* domain;
   guint handler = 0;
-  Captured_Log() {
+  explicit Captured_Log(const char* log_domain = "Tolvering+") : domain(log_domain) {
     handler = g_log_set_handler(
-        "Tolvering+", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+        domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
         [](const gchar*, GLogLevelFlags level, const gchar* message, gpointer self) {
           if ((level & G_LOG_LEVEL_CRITICAL) != 0) {
             static_cast<Captured_Log*>(self)->records.emplace_back(message);
@@ -405,7 +407,7 @@ struct Captured_Log {
         },
         this);
   }
-  ~Captured_Log() { g_log_remove_handler("Tolvering+", handler); }
+  ~Captured_Log() { g_log_remove_handler(domain, handler); }
 };
 
 struct Counted_Text {
@@ -444,6 +446,36 @@ TEST(Router_Gateway, ANullHandlerEndsInALoggedConstraintErrorNotInTheSender) {
   EXPECT_EQ(Counted_Text::Live, 0);
   EXPECT_EQ(log.records[0].rfind("Exception name: Constraint_Error\nCall stack", 0), 0u);
   EXPECT_EQ(Last_Line(log.records[0]), " in Gtk.Main.Router.Generic_Message.Service");
+}
+
+// The one logger of failures inside callbacks writes each record in the
+// domain that its caller names: the trace window's handlers keep GLib's
+// default domain, the IDE link's timer the router's.
+TEST(Router_Gateway, AFailureIsLoggedInTheDomainThatItsCallerNames) {
+  struct Case {
+    const char* domain;
+    const char* other_domain;
+    const char* where;
+  };
+  const Case cases[] = {
+      {nullptr, "Tolvering+", " in Gtk.Main.Router.On_Paste_Trace"},
+      {"Tolvering+", nullptr, " in the connection dialog's timer"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.where);
+    Captured_Log log(each.domain);
+    Captured_Log elsewhere(each.other_domain);
+    try {
+      throw Runtime::Use_Error("50% done");
+    } catch (...) {
+      Router::Internal::Log_Failure(each.domain, each.where);
+    }
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].rfind("Exception name: Use_Error\nMessage: 50% done\n", 0), 0u)
+        << log.records[0];
+    EXPECT_EQ(Last_Line(log.records[0]), each.where);
+    EXPECT_TRUE(elsewhere.records.empty());
+  }
 }
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "tolvering/runtime/errors.hpp"
+#include "tolvering/toolkit_extensions/gtk_missed.hpp"
 
 namespace Gtk::Main::Router {
 
@@ -68,8 +70,15 @@ bool Is_GUI_Thread() noexcept;
 // still the caller's.
 void Hand_Over(Request_Data_Ptr Message);
 
-// Writes the critical log record of a failed message.
-void Log_Message_Failure(const std::exception_ptr& Failure) noexcept;
+// Writes the critical log record of a failure inside a callback, for a
+// callback that lets no exception out (a message's service, the router's
+// signal handlers and timer routines). Called inside a catch handler: the
+// record is the current exception's information (which ends with a line
+// end) followed directly by where, in the given log domain (null for
+// GLib's default), through a fixed "%s" format, so that a percent sign in
+// a message is logged as it stands. A record that cannot be made (out of
+// memory) is lost. GUI thread, or any thread that handles such a failure.
+void Log_Failure(const char* domain, std::string_view where) noexcept;
 
 }  // namespace Internal
 
@@ -140,7 +149,8 @@ class Generic_Message {
         if (Handler == nullptr) throw Runtime::Constraint_Error();
         Handler(Data);
       } catch (...) {
-        Internal::Log_Message_Failure(std::current_exception());
+        Internal::Log_Failure(Gtk::Missed::Tolvering_Domain,
+                              " in Gtk.Main.Router.Generic_Message.Service");
       }
     }
 
