@@ -43,10 +43,6 @@ const std::string Connecting = "...connecting...";
 
 // ---- Looking at the toolkit's windows -------------------------------------
 
-struct G_Free {
-  void operator()(gchar* Text) const noexcept { g_free(Text); }
-};
-
 std::vector<GtkWidget*> Children(GtkWidget* Container) {
   const Gtk::Missed::Owners::List list(gtk_container_get_children(GTK_CONTAINER(Container)));
   std::vector<GtkWidget*> children;
@@ -88,7 +84,7 @@ std::string Label_Text(GtkWidget* Dialog) {
 std::string Message_Text(GtkWidget* Dialog) {
   gchar* text = nullptr;
   g_object_get(Dialog, "text", &text, nullptr);
-  const std::unique_ptr<gchar, G_Free> owner(text);
+  const Gtk::Missed::Owners::Text owner(text);
   return text != nullptr ? text : "";
 }
 
