@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
+// The SSE forms below are GCC's: clang picks these instructions from the
+// plain forms itself, and clang 14 cannot compile their empty asm.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#define TOLVERING_SSE_SELECTIONS 1
 #include <emmintrin.h>
 #endif
 
@@ -59,7 +62,7 @@ constexpr double Pi = 3.1415926535897932384626433832795;
 // constant on one side), so on x86 they are SSE instructions. For the
 // values given here (never NaN) each is exactly its plain fallback.
 
-#if defined(__SSE2__)
+#if defined(TOLVERING_SSE_SELECTIONS)
 // A scalar as the lowest lane of a vector register, where it already is: the
 // empty asm only tells the compiler so. The other lanes hold whatever they
 // hold, and only the lowest lane of any result below is used. (_mm_set_ss
