@@ -4,6 +4,8 @@
 # the tree twice, through find_package(Tolvering) and through
 # pkg-config --cflags --libs tolvering, and runs both under Xvfb. Fails when
 # a compile or link line of the consumer names the source or build tree.
+# Last, a project that adds the tree as a subdirectory is configured and
+# built without GoogleTest and Google Benchmark, and its consumer run.
 #
 # Usage: tests/consumer/run.sh [WORK_DIR]
 set -euo pipefail
@@ -45,3 +47,22 @@ for program in "$consumer/cmake-build/consumer" "$consumer/consumer-pkg-config";
   xvfb-run -a "$program"
   echo "$program: exit status 0"
 done
+
+# As a subdirectory: the tree's tests and benchmarks are not built, so the
+# project must configure with GoogleTest and Google Benchmark out of reach.
+subproject="$work/subproject"
+mkdir -p "$subproject"
+cp "$top/tests/consumer/consumer.cpp" "$subproject/"
+cat >"$subproject/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.22)
+project(tolvering_subdirectory_consumer LANGUAGES C CXX)
+set(CMAKE_CXX_STANDARD 20)
+add_subdirectory("$top" tolvering)
+add_executable(consumer consumer.cpp)
+target_link_libraries(consumer PRIVATE tolvering_router)
+CMAKE
+cmake -S "$subproject" -B "$subproject/build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+cmake --build "$subproject/build" -j "$(nproc)" --target consumer >/dev/null
+xvfb-run -a "$subproject/build/consumer"
+echo "$subproject/build/consumer: exit status 0"
