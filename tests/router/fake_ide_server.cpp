@@ -275,6 +275,11 @@ Pending_Port::Pending_Port() {
   ok_ = ::poll(&probe, 1, 300) == 0;
 }
 
+bool Pending_Port::Still_Pending() const {
+  pollfd probe{fillers_.back(), POLLOUT, 0};
+  return ::poll(&probe, 1, 0) == 0;
+}
+
 Pending_Port::~Pending_Port() {
   for (const int fd : fillers_) ::close(fd);
   ::close(listener_);

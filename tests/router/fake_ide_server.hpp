@@ -140,6 +140,10 @@ class Pending_Port {
 
   bool Ok() const noexcept { return ok_; }
   int Port() const noexcept { return port_; }
+  // Whether the probe connect, made at construction, is still pending: it
+  // ends only when the system gives it up, after minutes of retries, so a
+  // connect to Port() begun later cannot have run out while it is pending.
+  bool Still_Pending() const;
 
  private:
   int listener_ = -1;

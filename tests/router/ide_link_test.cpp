@@ -3,7 +3,11 @@
 // dialog on real widgets (success, refusal, abandon), misbehaving servers,
 // and the refusal of an unsafe command line (the check itself is tested
 // with the trace parsers). The dialogs are driven by a timer that their own
-// modal loops dispatch, never by sleeps.
+// modal loops dispatch, never by sleeps, and no assertion is on wall-clock
+// time: what shows that something ended at once is the event that ended it
+// (the link's timer answered the dialog, a connect started earlier is still
+// pending), and a reply timeout is set short only where it must run out
+// while the server holds on far longer.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -114,13 +118,15 @@ struct Observation {
   std::string Title;                  // of the last one
   std::string Label;                  // its label when last seen
   std::vector<std::string> Messages;  // texts of the link's message dialogs
+  std::vector<int> Responses;         // each connection dialog's response
   bool Gave_Up = false;               // nothing ended within the bound
 };
 
 // Every 5 ms, from whatever main loop runs, looks at the shown windows and
 // plays the user. Every message dialog of the link is read and closed.
-// After 20 s it closes whatever it finds, so that a fault ends the test
-// instead of hanging it.
+// After 60 s it closes whatever it finds, so that a fault ends the test
+// instead of hanging it. A response that the user gives is always a close:
+// an OK among the responses came from the link's own timer.
 class Observer {
  public:
   explicit Observer(User Policy) : policy_(Policy), start_(Clock::now()) {
@@ -138,8 +144,12 @@ class Observer {
     return TRUE;
   }
 
+  static void On_Response(GtkDialog*, gint Response, gpointer Self) {
+    static_cast<Observer*>(Self)->seen_.Responses.push_back(Response);
+  }
+
   void Step() {
-    const bool give_up = Clock::now() - start_ > 20s;
+    const bool give_up = Clock::now() - start_ > 60s;
     for (GtkWidget* window : Shown_Toplevels()) {
       if (Is_Link_Message(window)) {
         seen_.Messages.push_back(Message_Text(window));
@@ -153,6 +163,8 @@ class Observer {
   void Connection_Dialog(GtkWidget* Dialog, bool Give_Up) {
     if (g_object_get_data(G_OBJECT(Dialog), "seen") == nullptr) {
       g_object_set_data(G_OBJECT(Dialog), "seen", this);
+      // The dialog is gone before Activate returns, and this observer with it.
+      g_signal_connect(Dialog, "response", reinterpret_cast<GCallback>(&Observer::On_Response), this);
       ++seen_.Connection_Dialogs;
       first_seen_ = Clock::now();
     }
@@ -194,19 +206,15 @@ class Observer {
 const std::string Default_Command = "Editor.edit /src/f.adb 42\n";
 
 // Activates a real menu item that carries `command` (none when it is empty)
-// and is connected to the handler, as the trace window does; answers how
-// long the activation took.
-Clock::duration Activate(const std::string& command = Default_Command) {
+// and is connected to the handler, as the trace window does.
+void Activate(const std::string& command = Default_Command) {
   GtkWidget* item = gtk_image_menu_item_new_with_label("Go to the source location");
   g_object_ref_sink(item);
   if (!command.empty()) Link::Set_Go_To_Command(item, command);
   g_signal_connect(item, "activate", reinterpret_cast<GCallback>(&Link::On_Go_To_Location), nullptr);
-  const auto start = Clock::now();
   gtk_menu_item_activate(GTK_MENU_ITEM(item));
-  const auto took = Clock::now() - start;
   gtk_widget_destroy(item);
   g_object_unref(item);
-  return took;
 }
 
 bool No_Link_Window_Shown() {
@@ -234,7 +242,9 @@ class Ide_Link_Test : public testing::Test {
   void SetUp() override {
     Use_Port(50000);
     Link::Reset_Link();
-    Link::Set_GPS_Reply_Timeout(10s);
+    // Far beyond what a loaded machine needs for a reply on loopback; a
+    // test whose timeout must run out sets a short one.
+    Link::Set_GPS_Reply_Timeout(60s);
   }
   void TearDown() override {
     Link::Reset_Link();
@@ -266,11 +276,12 @@ TEST_F(Ide_Link_Test, Success_Closes_The_Dialog_And_Sends_The_Command) {
   Use_Port(server.Port());
   {
     Observer user(User::Waits);
-    const auto took = Activate();
+    Activate();
     EXPECT_EQ(user.Seen().Connection_Dialogs, 1);
     EXPECT_EQ(user.Seen().Title, Expected_Title(server.Port()));
-    // Closed at the first 50 ms tick after the connect, not later.
-    EXPECT_LT(took, 2s);
+    // Closed by the link's timer once the thread had connected, not by
+    // the observer giving up.
+    EXPECT_EQ(user.Seen().Responses, std::vector<int>{GTK_RESPONSE_OK});
     EXPECT_FALSE(user.Seen().Gave_Up) << "the dialog did not close by itself";
     EXPECT_TRUE(user.Seen().Messages.empty());
   }
@@ -391,12 +402,15 @@ TEST_P(Abandoned_Attempt, Ends_The_Pending_Connect_And_Drops_The_Command) {
   if (!port.Ok()) GTEST_SKIP() << "this system completes connects to a full accept queue";
   Use_Port(port.Port());
   Observer user(GetParam());
-  const auto took = Activate();
+  Activate();
   EXPECT_EQ(user.Seen().Connection_Dialogs, 1);
   EXPECT_EQ(user.Seen().Label, Connecting) << "abandoned while still connecting";
   EXPECT_TRUE(user.Seen().Messages.empty()) << "the thread's failure text is seen by nobody";
   EXPECT_FALSE(user.Seen().Gave_Up) << "the attempt did not end when abandoned";
-  EXPECT_LT(took, 15s);
+  // The port's own connects began before the link's and end only when the
+  // system gives them up (minutes): still pending, they show that the
+  // link's attempt was aborted, not left to run out.
+  EXPECT_TRUE(port.Still_Pending()) << "the attempt ended only when the system gave up";
   EXPECT_FALSE(Link::Is_Connected());
   EXPECT_TRUE(No_Link_Window_Shown());
 }
@@ -415,7 +429,6 @@ struct Reply_Case {
 class Reply : public Ide_Link_Test, public testing::WithParamInterface<Reply_Case> {};
 
 TEST_P(Reply, Ends_At_The_First_Prompt) {
-  Link::Set_GPS_Reply_Timeout(5s);
   Fake_Ide_Server server(Fake_Ide_Server::Answer({GetParam().pieces}));
   Use_Port(server.Port());
   Observer user(User::Waits);
@@ -423,7 +436,7 @@ TEST_P(Reply, Ends_At_The_First_Prompt) {
   EXPECT_TRUE(user.Seen().Messages.empty()) << (user.Seen().Messages.empty() ? "" : user.Seen().Messages[0]);
   ASSERT_TRUE(Link::Is_Connected());
   // The bytes of one piece arrive together; wait for them all to be there.
-  Tolvering_Test::Wait_Until([&] { return Link::GPS_Pending_Bytes() >= GetParam().left; }, 5s);
+  Tolvering_Test::Wait_Until([&] { return Link::GPS_Pending_Bytes() >= GetParam().left; });
   EXPECT_EQ(Link::GPS_Pending_Bytes(), GetParam().left);
   EXPECT_EQ(server.Received(0), "Editor.edit /src/f.adb 42\n") << "the command bytes exactly";
 }
@@ -445,8 +458,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Ide_Link_Test, Bytes_After_A_Prompt_Are_Read_As_The_Next_Reply) {
-  Link::Set_GPS_Reply_Timeout(500ms);
-  // The first reply carries a second prompt; the second command gets none.
+  // The first reply carries a second prompt; the second command gets none:
+  // a second read that did not take the kept prompt would run into the
+  // fixture's long timeout and say so.
   Fake_Ide_Server server(Fake_Ide_Server::Answer({{"GPS>> GPS>> "}, {}}));
   Use_Port(server.Port());
   Activate();
@@ -464,9 +478,16 @@ TEST_F(Ide_Link_Test, Bytes_After_A_Prompt_Are_Read_As_The_Next_Reply) {
 
 // ---- Misbehaving servers --------------------------------------------------
 
+// A server that closes must be seen closing, so the reply timeout is long;
+// one that holds the connection (30 s, its reads' bound) must outlast the
+// link's short timeout by far, and then sees the link close first.
+constexpr auto Short_Timeout = 300ms;
+constexpr auto Long_Timeout = 60s;
+
 struct Misbehaviour {
   const char* name;
   Fake_Ide_Server::Behaviour serve;
+  std::chrono::milliseconds reply_timeout;
   std::string says;            // in the text shown to the user
   bool server_sees_close;      // the server still reads when the link gives up
 };
@@ -474,20 +495,18 @@ struct Misbehaviour {
 class Misbehaving_Server : public Ide_Link_Test, public testing::WithParamInterface<Misbehaviour> {};
 
 TEST_P(Misbehaving_Server, Resets_The_Link_And_Tells_The_User) {
-  Link::Set_GPS_Reply_Timeout(300ms);
+  Link::Set_GPS_Reply_Timeout(GetParam().reply_timeout);
   Fake_Ide_Server server(GetParam().serve);
   Use_Port(server.Port());
-  Clock::duration took{};
   {
     Observer user(User::Waits);
-    took = Activate();
+    Activate();
     EXPECT_EQ(user.Seen().Connection_Dialogs, 1);
     ASSERT_EQ(user.Seen().Messages.size(), 1u);
     const std::string& text = user.Seen().Messages[0];
     EXPECT_NE(text.find(GetParam().says), std::string::npos) << text;
     EXPECT_NE(text.find(Closed_Note), std::string::npos) << text;
   }
-  EXPECT_LT(took, 10s) << "the wait for the prompt is bounded";
   EXPECT_FALSE(Link::Is_Connected());
   if (GetParam().server_sees_close) {
     EXPECT_TRUE(Tolvering_Test::Wait_Until([&] { return server.Client_Closed(0); }))
@@ -497,21 +516,24 @@ TEST_P(Misbehaving_Server, Resets_The_Link_And_Tells_The_User) {
   Observer user(User::Waits);
   Activate();
   EXPECT_EQ(user.Seen().Connection_Dialogs, 1);
-  EXPECT_EQ(server.Accepted(), 2u);
+  // A link that gave up may have done so before the server thread came
+  // round to accepting.
+  EXPECT_TRUE(Tolvering_Test::Wait_Until([&] { return server.Accepted() == 2u; }))
+      << server.Accepted();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, Misbehaving_Server,
     testing::Values(
-        Misbehaviour{"closes", Fake_Ide_Server::Close_After_Command(),
+        Misbehaviour{"closes", Fake_Ide_Server::Close_After_Command(), Long_Timeout,
                      "GPS closed the connection before its prompt", false},
         Misbehaviour{"closes_within_the_prompt", Fake_Ide_Server::Close_After_Command("GPS>>"),
-                     "GPS closed the connection before its prompt", false},
-        Misbehaviour{"stays_silent", Fake_Ide_Server::Stay_Silent(), "GPS sent no prompt within 300 ms",
-                     true},
-        Misbehaviour{"three_greater_thans", Fake_Ide_Server::Stay_Silent("GPS>>> "),
+                     Long_Timeout, "GPS closed the connection before its prompt", false},
+        Misbehaviour{"stays_silent", Fake_Ide_Server::Stay_Silent(), Short_Timeout,
                      "GPS sent no prompt within 300 ms", true},
-        Misbehaviour{"replies_endlessly", Fake_Ide_Server::Reply_Endlessly(),
+        Misbehaviour{"three_greater_thans", Fake_Ide_Server::Stay_Silent("GPS>>> "), Short_Timeout,
+                     "GPS sent no prompt within 300 ms", true},
+        Misbehaviour{"replies_endlessly", Fake_Ide_Server::Reply_Endlessly(), Short_Timeout,
                      "GPS sent no prompt within 300 ms", true}),
     [](const testing::TestParamInfo<Misbehaviour>& Case) { return std::string(Case.param.name); });
 
@@ -529,7 +551,7 @@ long Largest_Buffer(const char* name, long otherwise) {
 // Fault fixed: after the wait for room, the whole command went out in one
 // blocking send, which a peer that never reads held until that peer closed.
 TEST_F(Ide_Link_Test, A_Send_To_An_Ide_That_Reads_Nothing_Gives_Up_By_The_Deadline) {
-  Link::Set_GPS_Reply_Timeout(300ms);
+  Link::Set_GPS_Reply_Timeout(Short_Timeout);
   // The IDE holds the connection far longer than the link may wait: when
   // the link gives up, the IDE must still be holding it.
   Fake_Ide_Server server(Fake_Ide_Server::Take_Nothing(60s));
