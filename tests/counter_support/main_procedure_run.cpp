@@ -13,9 +13,7 @@ Main_Procedure_Run Run_Captured(Main_Procedure* main, const char* name,
   char** argv = args;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
   run.status = main(argc, argv, settings);
-  run.took = std::chrono::steady_clock::now() - start;
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
   return run;

@@ -4,7 +4,6 @@
 // thread), one main procedure at a time.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "routed_demo/counter_program.hpp"
@@ -18,7 +17,6 @@ struct Main_Procedure_Run {
   int status = -1;
   std::string out;  // standard output
   std::string err;  // standard error
-  std::chrono::steady_clock::duration took{};
 };
 
 // main with the arguments of a program called name and no options.

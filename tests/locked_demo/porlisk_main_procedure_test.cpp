@@ -2,7 +2,9 @@
 // path when the main loop ends through an error during a run. The lock is
 // held when the error leaves gtk_main; the wait for the worker must not
 // hold it, or a worker waiting for it to make its change never ends.
-// One main procedure per process: it initialises the toolkit's lock.
+// One main procedure per process: it initialises the toolkit's lock. That
+// the main procedure returns at all shows that the wait gave the lock up
+// (a wait forever is ended by ctest's timeout).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -55,7 +57,6 @@ TEST(Porlisk_Main_Procedure, AnErrorInTheMainLoopEndsWithBothReportsAndStatusOne
   }
   EXPECT_TRUE(failed);
   EXPECT_EQ(run.status, 1);
-  EXPECT_LT(run.took, 20s);
   ASSERT_NO_FATAL_FAILURE(Tolvering_Test::Expect_Both_Reports_Of_Injected_Error(run));
   // The lock is free again, and the window still there.
   gdk_threads_enter();

@@ -111,13 +111,14 @@ TEST(Porlisk, TwoPressesWhileIdleStartAndStopBeforeTheFirstCount) {
   EXPECT_EQ(program.Label(), "0");
 }
 
+// Idle, the worker waits for a start and no step is under way: Quit ends
+// it at once. With a step of an hour, a Quit that waited for a step would
+// run far past Run_Main_With's bound of a minute.
 TEST(Porlisk, QuitWhileIdleEndsAtOnce) {
-  Porlisk_Program program(Count_Settings{0, 1000, 1s});
+  Porlisk_Program program(Count_Settings{0, 1000, 1h});
   Window_Recorder recorder;
   ASSERT_TRUE(Wait_Until([&] { return program.Monitor().Waiting_For_Start() == 1; }));
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(program.Run_Main_With([&] { program.Press_Quit_Locked(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_TRUE(recorder.Destroyed());
   EXPECT_TRUE(Wait_Until([&] { return program.Worker_Ended(); }));
   EXPECT_TRUE(recorder.Captions().empty());

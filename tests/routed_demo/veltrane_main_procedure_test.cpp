@@ -55,7 +55,9 @@ TEST(Veltrane_Main_Procedure, QuitDuringARunEndsWithStatusZeroAndNoReport) {
 
 // After gtk_main has ended through an error, the worker's stored request can
 // only be served by the router's timer; joining the worker at once would
-// wait forever. The error path serves it, then both reports come.
+// wait forever. The error path serves it, then both reports come. That the
+// main procedure returns at all is what shows it (a wait forever is ended
+// by ctest's timeout); how soon it returns is no concern of this test.
 TEST(Veltrane_Main_Procedure, AnErrorWithTheWorkerInARequestStillEndsWithBothReports) {
   const auto run = Run_Main_Procedure([] {
     if (std::string(gtk_label_get_label(Global_Window->Counter_Label)) == "0") return false;
@@ -64,7 +66,6 @@ TEST(Veltrane_Main_Procedure, AnErrorWithTheWorkerInARequestStillEndsWithBothRep
     return true;
   });
   EXPECT_EQ(run.status, 1);
-  EXPECT_LT(run.took, 20s);
   ASSERT_NO_FATAL_FAILURE(Tolvering_Test::Expect_Both_Reports_Of_Injected_Error(run));
   // The window was not destroyed on this path; the process would end here.
   gtk_object_destroy(GTK_OBJECT(Global_Window->Window));
