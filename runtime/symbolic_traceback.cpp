@@ -961,6 +961,36 @@ struct Process_Objects {
   std::vector<Loaded_Object> objects;
 };
 
+// ThreadSanitizer cannot see the dynamic linker's lock, so its wrapper of
+// dl_iterate_phdr marks each object's name as fresh for the callback; but
+// it marks the name's characters only, not the NUL that ends it, which a
+// dlopen on another thread wrote. Reading that NUL is then reported as a
+// race although the linker's lock orders it. Under ThreadSanitizer the
+// copy of the name alone is therefore not checked.
+#if defined(__SANITIZE_THREAD__)
+#define TOLVERING_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOLVERING_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(TOLVERING_THREAD_SANITIZER)
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#endif
+
+std::string Name_Of(const dl_phdr_info& info) {
+  if (info.dlpi_name == nullptr) return {};
+#if defined(TOLVERING_THREAD_SANITIZER)
+  AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+  const std::size_t length = std::strlen(info.dlpi_name);
+  AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+  return std::string(info.dlpi_name, length);
+#else
+  return info.dlpi_name;
+#endif
+}
+
 Process_Objects Current_Process_Objects() {
   Process_Objects found;
   dl_iterate_phdr(
@@ -968,8 +998,7 @@ Process_Objects Current_Process_Objects() {
         auto& objects = *static_cast<Process_Objects*>(data);
         Note_Counters(*info, size, objects.counters);
         try {
-          Loaded_Object object{info->dlpi_name != nullptr ? info->dlpi_name : "",
-                               info->dlpi_addr, std::numeric_limits<Dwarf_Addr>::max(), 0};
+          Loaded_Object object{Name_Of(*info), info->dlpi_addr, std::numeric_limits<Dwarf_Addr>::max(), 0};
           for (int i = 0; i < info->dlpi_phnum; ++i) {
             const ElfW(Phdr)& header = info->dlpi_phdr[i];
             if (header.p_type != PT_LOAD) continue;
