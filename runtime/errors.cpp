@@ -22,28 +22,28 @@ Call_Stack Captured(Select select_first) noexcept {
   return Call_Stack::Of(kept, count);
 }
 
-}  // namespace
+}
 
-Call_Stack Call_Stack::Of(const std::array<void*, Capacity>& Addresses, std::size_t Count) noexcept {
+Call_Stack Call_Stack::Of(const std::array<void*, Capacity>& addresses, std::size_t count) noexcept {
   Call_Stack stack;
-  stack.addresses_ = Addresses;
-  stack.count_ = Count;
+  stack.addresses_ = addresses;
+  stack.count_ = count;
   return stack;
 }
 
 Call_Stack Call_Stack::Here() noexcept { return From(__builtin_return_address(0)); }
 
-Call_Stack Call_Stack::From(const void* Return_Address) noexcept {
-  return Captured([Return_Address](void* const* raw, std::size_t found) {
+Call_Stack Call_Stack::From(const void* return_address) noexcept {
+  return Captured([return_address](void* const* raw, std::size_t found) {
     for (std::size_t i = 0; i < found; ++i) {
-      if (raw[i] == Return_Address) return i;
+      if (raw[i] == return_address) return i;
     }
     return std::size_t{0};
   });
 }
 
-Error::Error(std::string Message, const void* Raiser)
-    : message_(std::move(Message)), stack_(Call_Stack::From(Raiser)) {}
+Error::Error(std::string Message, const void* raiser)
+    : message_(std::move(Message)), stack_(Call_Stack::From(raiser)) {}
 
 #define TOLVERING_DEFINE_ERROR(Class_Name) \
   Class_Name::Class_Name(std::string Message)                \
@@ -55,4 +55,4 @@ TOLVERING_DEFINE_ERROR(Use_Error)
 TOLVERING_DEFINE_ERROR(Dereference_Error)
 TOLVERING_DEFINE_ERROR(Socket_Error)
 
-}  // namespace Runtime
+}

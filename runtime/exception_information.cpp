@@ -23,12 +23,12 @@ std::string Type_Name(const std::type_info* type) {
   return Internal::Demangled(type->name());
 }
 
-// The stack lives in the exception object, which `Occurrence` keeps alive
+// The stack lives in the exception object, which `occurrence` keeps alive
 // for as long as the caller holds it.
-Described Describe(const std::exception_ptr& Occurrence) {
-  if (!Occurrence) return {"no exception", {}, {}};
+Described Describe(const std::exception_ptr& occurrence) {
+  if (!occurrence) return {"no exception", {}, {}};
   try {
-    std::rethrow_exception(Occurrence);
+    std::rethrow_exception(occurrence);
   } catch (const Error& error) {
     return {error.Name(), error.Message(), error.Stack().Addresses()};
   } catch (const std::exception& error) {
@@ -38,14 +38,14 @@ Described Describe(const std::exception_ptr& Occurrence) {
   }
 }
 
-}  // namespace
-
-std::string Exception_Name(const std::exception_ptr& Occurrence) {
-  return Describe(Occurrence).name;
 }
 
-std::string Exception_Information(const std::exception_ptr& Occurrence) {
-  const Described described = Describe(Occurrence);
+std::string Exception_Name(const std::exception_ptr& occurrence) {
+  return Describe(occurrence).name;
+}
+
+std::string Exception_Information(const std::exception_ptr& occurrence) {
+  const Described described = Describe(occurrence);
   std::string text = "Exception name: " + described.name + "\n";
   if (!described.message.empty()) {
     text += "Message: " + described.message + "\n";
@@ -61,4 +61,4 @@ std::string Exception_Information(const std::exception_ptr& Occurrence) {
   return text;
 }
 
-}  // namespace Runtime
+}

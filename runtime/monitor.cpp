@@ -5,23 +5,23 @@
 namespace Runtime {
 namespace Monitor_Detail {
 
-Entry_Base::Entry_Base(Monitor& Owner) : owner_(Owner) {
-  if (Owner.last_entry_ == nullptr) {
-    Owner.first_entry_ = this;
+Entry_Base::Entry_Base(Monitor& owner) : owner_(owner) {
+  if (owner.last_entry_ == nullptr) {
+    owner.first_entry_ = this;
   } else {
-    Owner.last_entry_->next_entry_ = this;
+    owner.last_entry_->next_entry_ = this;
   }
-  Owner.last_entry_ = this;
+  owner.last_entry_ = this;
 }
 
-void Entry_Base::Append(Waiting_Call& Call) noexcept {
-  Call.next = nullptr;
+void Entry_Base::Append(Waiting_Call& call) noexcept {
+  call.next = nullptr;
   if (tail_ == nullptr) {
-    head_ = &Call;
+    head_ = &call;
   } else {
-    tail_->next = &Call;
+    tail_->next = &call;
   }
-  tail_ = &Call;
+  tail_ = &call;
   ++count_;
 }
 
@@ -51,7 +51,7 @@ void Entry_Base::Serve_Front() noexcept {
   call.wake.notify_one();
 }
 
-}  // namespace Monitor_Detail
+}
 
 void Monitor::Serve_Waiting() noexcept {
   // Restart from the first entry after each served call: a body may open
@@ -66,15 +66,15 @@ void Monitor::Serve_Waiting() noexcept {
   }
 }
 
-void Monitor::Call_Entry(Monitor_Detail::Entry_Base& Target, void* Parameters) {
+void Monitor::Call_Entry(Monitor_Detail::Entry_Base& target, void* parameters) {
   Monitor_Detail::Waiting_Call call;
-  call.parameters = Parameters;
+  call.parameters = parameters;
   std::unique_lock<std::mutex> lock(mutex_);
   // Queued behind earlier callers: if the barrier is open, they go first.
-  Target.Append(call);
+  target.Append(call);
   Serve_Waiting();
   call.wake.wait(lock, [&call] { return call.done; });
   if (call.error) std::rethrow_exception(std::move(call.error));
 }
 
-}  // namespace Runtime
+}

@@ -6,8 +6,8 @@
 
 namespace Runtime {
 
-void Set_Current_Thread_Name(const std::string& Name) {
-  ::pthread_setname_np(::pthread_self(), Name.substr(0, 15).c_str());
+void Set_Current_Thread_Name(const std::string& name) {
+  ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
 }
 
 std::string Current_Thread_Name() {
@@ -16,4 +16,4 @@ std::string Current_Thread_Name() {
   return name.data();
 }
 
-}  // namespace Runtime
+}

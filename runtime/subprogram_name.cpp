@@ -143,7 +143,7 @@ std::string Without_Blanks(std::string_view name) {
   return result;
 }
 
-}  // namespace
+}
 
 std::string Subprogram_Name(std::string_view demangled) {
   const std::string_view name = Without_Clone_Suffixes(demangled);
@@ -170,4 +170,4 @@ std::string Subprogram_Name(std::string_view demangled) {
   return result;
 }
 
-}  // namespace Runtime
+}

@@ -1220,10 +1220,10 @@ Process_Cache& The_Cache() {
   return *cache;
 }
 
-}  // namespace
+}
 
 std::string Symbolic_Traceback(std::span<void* const> addresses) {
   return The_Cache().Traceback(addresses);
 }
 
-}  // namespace Runtime
+}

@@ -19,54 +19,54 @@ namespace Runtime {
 
 // Out of line, like the errors of errors.hpp, so that the stack starts in
 // the raiser.
-Host_Error::Host_Error(std::string Message)
-    : Error(std::move(Message), __builtin_return_address(0)) {}
+Host_Error::Host_Error(std::string message)
+    : Error(std::move(message), __builtin_return_address(0)) {}
 
-void Raise_Socket_Error(int Code) {
-  throw Socket_Error("[" + std::to_string(Code) + "] " + std::system_category().message(Code));
+void Raise_Socket_Error(int code) {
+  throw Socket_Error("[" + std::to_string(code) + "] " + std::system_category().message(code));
 }
 
 namespace {
 
 [[noreturn]] void Raise_Last_Error() { Raise_Socket_Error(errno); }
 
-// Milliseconds from now until `Until`, rounded up so that a wait does not
+// Milliseconds from now until `until`, rounded up so that a wait does not
 // end just before the deadline; zero once it has passed.
-int Milliseconds_Until(Deadline Until) {
-  const auto left = Until - std::chrono::steady_clock::now();
+int Milliseconds_Until(Deadline until) {
+  const auto left = until - std::chrono::steady_clock::now();
   if (left <= Deadline::duration::zero()) return 0;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
 }
 
-// Waits for `Events` on `Fd` until `Until`; answers whether any came.
-bool Wait_For(int Fd, short Events, Deadline Until) {
+// Waits for `events` on `fd` until `until`; answers whether any came.
+bool Wait_For(int fd, short events, Deadline until) {
   for (;;) {
-    pollfd watched{Fd, Events, 0};
-    const int ready = ::poll(&watched, 1, Milliseconds_Until(Until));
+    pollfd watched{fd, events, 0};
+    const int ready = ::poll(&watched, 1, Milliseconds_Until(until));
     if (ready > 0) return true;
     if (ready == 0) {
-      if (std::chrono::steady_clock::now() >= Until) return false;
+      if (std::chrono::steady_clock::now() >= until) return false;
       continue;
     }
     if (errno != EINTR) Raise_Last_Error();
   }
 }
 
-void Set_Descriptor_Flag(int Fd, int Flag) {
-  const int flags = ::fcntl(Fd, F_GETFD);
-  if (flags < 0 || ::fcntl(Fd, F_SETFD, flags | Flag) != 0) Raise_Last_Error();
+void Set_Descriptor_Flag(int fd, int flag) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags < 0 || ::fcntl(fd, F_SETFD, flags | flag) != 0) Raise_Last_Error();
 }
 
-void Set_Status_Flags(int Fd, int Flags) {
-  if (::fcntl(Fd, F_SETFL, Flags) != 0) Raise_Last_Error();
+void Set_Status_Flags(int fd, int flags) {
+  if (::fcntl(fd, F_SETFL, flags) != 0) Raise_Last_Error();
 }
 
 struct Address_List_Free {
-  void operator()(addrinfo* List) const noexcept { ::freeaddrinfo(List); }
+  void operator()(addrinfo* list) const noexcept { ::freeaddrinfo(list); }
 };
 
-}  // namespace
+}
 
 std::string Host_Name() {
   std::array<char, 256> name{};
@@ -74,26 +74,26 @@ std::string Host_Name() {
   return name.data();
 }
 
-Inet_Address Resolve_IPv4(const std::string& Host) {
+Inet_Address Resolve_IPv4(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  const int code = ::getaddrinfo(Host.c_str(), nullptr, &hints, &found);
+  const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (code != 0) {
     const std::string reason =
         code == EAI_SYSTEM ? std::system_category().message(errno) : ::gai_strerror(code);
-    throw Host_Error("[" + std::to_string(code) + "] " + reason + ": " + Host);
+    throw Host_Error("[" + std::to_string(code) + "] " + reason + ": " + host);
   }
   const std::unique_ptr<addrinfo, Address_List_Free> list(found);
   for (const addrinfo* entry = list.get(); entry != nullptr; entry = entry->ai_next) {
     if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {
       Inet_Address address;
-      address.Network_Order = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+      address.network_order = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
       return address;
     }
   }
-  throw Host_Error("no IPv4 address: " + Host);
+  throw Host_Error("no IPv4 address: " + host);
 }
 
 Abort_Signal::Abort_Signal() {
@@ -129,12 +129,12 @@ bool Abort_Signal::Is_Signalled() const noexcept {
   return ::poll(&watched, 1, 0) > 0;
 }
 
-Tcp_Socket::Tcp_Socket(Tcp_Socket&& Other) noexcept : fd_(std::exchange(Other.fd_, -1)) {}
+Tcp_Socket::Tcp_Socket(Tcp_Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-Tcp_Socket& Tcp_Socket::operator=(Tcp_Socket&& Other) noexcept {
-  if (this != &Other) {
+Tcp_Socket& Tcp_Socket::operator=(Tcp_Socket&& other) noexcept {
+  if (this != &other) {
     Close();
-    fd_ = std::exchange(Other.fd_, -1);
+    fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
@@ -151,21 +151,21 @@ void Tcp_Socket::Close() noexcept {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-// The connect runs non-blocking under a poll that also watches `Abort`, so
+// The connect runs non-blocking under a poll that also watches `abort`, so
 // that another thread can end a pending connect without touching this
 // descriptor: closing a descriptor that a blocked call still uses neither
 // reliably wakes that call nor keeps the number from being reused.
-void Tcp_Socket::Connect(Inet_Address Address, int Port, const Abort_Signal* Abort) {
-  if (Port < 0 || Port > 65535) {
-    throw Constraint_Error("port " + std::to_string(Port) + " is not a TCP port");
+void Tcp_Socket::Connect(Inet_Address address, int port, const Abort_Signal* abort) {
+  if (port < 0 || port > 65535) {
+    throw Constraint_Error("port " + std::to_string(port) + " is not a TCP port");
   }
   if (!Is_Open()) Raise_Socket_Error(EBADF);
-  if (Abort != nullptr && Abort->Is_Signalled()) Raise_Socket_Error(ECONNABORTED);
+  if (abort != nullptr && abort->Is_Signalled()) Raise_Socket_Error(ECONNABORTED);
 
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(Port));
-  to.sin_addr.s_addr = Address.Network_Order;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = address.network_order;
 
   const int blocking = ::fcntl(fd_, F_GETFL);
   if (blocking < 0) Raise_Last_Error();
@@ -175,7 +175,7 @@ void Tcp_Socket::Connect(Inet_Address Address, int Port, const Abort_Signal* Abo
     std::array<pollfd, 2> watched{};
     for (;;) {
       watched[0] = {fd_, POLLOUT, 0};
-      watched[1] = {Abort != nullptr ? Abort->Readable_Descriptor() : -1, POLLIN, 0};
+      watched[1] = {abort != nullptr ? abort->Readable_Descriptor() : -1, POLLIN, 0};
       if (::poll(watched.data(), watched.size(), -1) < 0) {
         if (errno == EINTR) continue;
         Raise_Last_Error();
@@ -191,14 +191,14 @@ void Tcp_Socket::Connect(Inet_Address Address, int Port, const Abort_Signal* Abo
   Set_Status_Flags(fd_, blocking);
 }
 
-bool Tcp_Socket::Wait_Writable(Deadline Until) const {
+bool Tcp_Socket::Wait_Writable(Deadline until) const {
   if (!Is_Open()) Raise_Socket_Error(EBADF);
-  return Wait_For(fd_, POLLOUT, Until);
+  return Wait_For(fd_, POLLOUT, until);
 }
 
-bool Tcp_Socket::Wait_Readable(Deadline Until) const {
+bool Tcp_Socket::Wait_Readable(Deadline until) const {
   if (!Is_Open()) Raise_Socket_Error(EBADF);
-  return Wait_For(fd_, POLLIN, Until);
+  return Wait_For(fd_, POLLIN, until);
 }
 
 // MSG_DONTWAIT makes this one call non-blocking and leaves the descriptor's
@@ -213,10 +213,10 @@ std::size_t Tcp_Socket::Send(std::string_view bytes) {
   }
 }
 
-std::size_t Tcp_Socket::Receive(char* Buffer, std::size_t Size) {
+std::size_t Tcp_Socket::Receive(char* buffer, std::size_t size) {
   if (!Is_Open()) Raise_Socket_Error(EBADF);
   for (;;) {
-    const ssize_t received = ::recv(fd_, Buffer, Size, 0);
+    const ssize_t received = ::recv(fd_, buffer, size, 0);
     if (received >= 0) return static_cast<std::size_t>(received);
     if (errno != EINTR) Raise_Last_Error();
   }
@@ -229,4 +229,4 @@ std::size_t Tcp_Socket::Pending_Bytes() const {
   return static_cast<std::size_t>(count);
 }
 
-}  // namespace Runtime
+}

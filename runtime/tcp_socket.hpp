@@ -20,23 +20,23 @@ namespace Runtime {
 // A host name that cannot be resolved, or that has no IPv4 address.
 class Host_Error : public Error {
  public:
-  [[gnu::noinline]] explicit Host_Error(std::string Message = {});
+  [[gnu::noinline]] explicit Host_Error(std::string message = {});
   const char* Name() const noexcept override { return "Host_Error"; }
 };
 
-// Raises the Socket_Error for the system error `Code`: "[Code] description".
-[[noreturn]] void Raise_Socket_Error(int Code);
+// Raises the Socket_Error for the system error `code`: "[code] description".
+[[noreturn]] void Raise_Socket_Error(int code);
 
 // The name of the local host. Socket_Error when the system cannot give it.
 std::string Host_Name();
 
 // An IPv4 address in network byte order.
 struct Inet_Address {
-  std::uint32_t Network_Order = 0;
+  std::uint32_t network_order = 0;
 };
 
-// The first IPv4 address of `Host`. Host_Error when there is none.
-Inet_Address Resolve_IPv4(const std::string& Host);
+// The first IPv4 address of `host`. Host_Error when there is none.
+Inet_Address Resolve_IPv4(const std::string& host);
 
 // A one-shot wake-up for a connect that is pending on another thread. Once
 // signalled it stays signalled. Signal: any thread.
@@ -62,8 +62,8 @@ using Deadline = std::chrono::steady_clock::time_point;
 class Tcp_Socket {
  public:
   Tcp_Socket() noexcept = default;
-  Tcp_Socket(Tcp_Socket&& Other) noexcept;
-  Tcp_Socket& operator=(Tcp_Socket&& Other) noexcept;
+  Tcp_Socket(Tcp_Socket&& other) noexcept;
+  Tcp_Socket& operator=(Tcp_Socket&& other) noexcept;
   Tcp_Socket(const Tcp_Socket&) = delete;
   Tcp_Socket& operator=(const Tcp_Socket&) = delete;
   ~Tcp_Socket() { Close(); }
@@ -76,15 +76,15 @@ class Tcp_Socket {
   void Close() noexcept;
 
   // Connects, blocking until the connection is made or has failed.
-  // Socket_Error on failure; when `Abort` is signalled meanwhile (or was
+  // Socket_Error on failure; when `abort` is signalled meanwhile (or was
   // before), the connect fails at once with ECONNABORTED. Constraint_Error
   // for a port outside 0 .. 65535.
-  void Connect(Inet_Address Address, int Port, const Abort_Signal* Abort = nullptr);
+  void Connect(Inet_Address address, int port, const Abort_Signal* abort = nullptr);
 
-  // Waits until a send or a receive would not block, or `Until` has passed;
+  // Waits until a send or a receive would not block, or `until` has passed;
   // answers whether it would not. Socket_Error.
-  bool Wait_Writable(Deadline Until) const;
-  bool Wait_Readable(Deadline Until) const;
+  bool Wait_Writable(Deadline until) const;
+  bool Wait_Readable(Deadline until) const;
 
   // Sends as many of `bytes` as the socket takes at once and gives back how
   // many: zero when its buffer is full. Never waits, so that a caller bounds
@@ -93,18 +93,18 @@ class Tcp_Socket {
   // A peer that has gone raises Socket_Error, never SIGPIPE.
   std::size_t Send(std::string_view bytes);
 
-  // Receives at most `Size` bytes into `Buffer` and gives back how many;
+  // Receives at most `size` bytes into `buffer` and gives back how many;
   // zero at the end of the stream. Blocks while none has arrived.
   // Socket_Error.
-  std::size_t Receive(char* Buffer, std::size_t Size);
+  std::size_t Receive(char* buffer, std::size_t size);
 
   // Bytes received and not yet taken out of the socket. Socket_Error.
   std::size_t Pending_Bytes() const;
 
  private:
-  explicit Tcp_Socket(int Fd) noexcept : fd_(Fd) {}
+  explicit Tcp_Socket(int fd) noexcept : fd_(fd) {}
 
   int fd_ = -1;
 };
 
-}  // namespace Runtime
+}

@@ -24,4 +24,4 @@ std::string Demangled(const char* mangled) {
   return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
-}  // namespace Runtime::Internal
+}

@@ -15,4 +15,4 @@ void Append_Address(std::string& text, std::uint64_t value);
 // or the name unchanged when the demangler does not read it.
 std::string Demangled(const char* mangled);
 
-}  // namespace Runtime::Internal
+}

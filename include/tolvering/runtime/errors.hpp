@@ -22,16 +22,16 @@ class Call_Stack {
   // The stack of Here's caller, innermost first.
   [[gnu::noinline]] static Call_Stack Here() noexcept;
 
-  // The same stack from the frame that returns to `Return_Address` on:
+  // The same stack from the frame that returns to `return_address` on:
   // the frames of the capturing code are left out, however the compiler
   // arranged them. The whole stack when that frame is not found.
-  [[gnu::noinline]] static Call_Stack From(const void* Return_Address) noexcept;
+  [[gnu::noinline]] static Call_Stack From(const void* return_address) noexcept;
 
   std::span<void* const> Addresses() const noexcept {
     return {addresses_.data(), count_};
   }
 
-  static Call_Stack Of(const std::array<void*, Capacity>& Addresses, std::size_t Count) noexcept;
+  static Call_Stack Of(const std::array<void*, Capacity>& addresses, std::size_t count) noexcept;
 
  private:
   std::array<void*, Capacity> addresses_{};
@@ -49,8 +49,8 @@ class Error : public std::exception {
 
  protected:
   // Records the stack from the code that constructs the derived error on;
-  // `Raiser` is the derived constructor's return address.
-  Error(std::string Message, const void* Raiser);
+  // `raiser` is the derived constructor's return address.
+  Error(std::string Message, const void* raiser);
 
  private:
   std::string message_;
@@ -78,4 +78,4 @@ TOLVERING_DECLARE_ERROR(Socket_Error);
 
 #undef TOLVERING_DECLARE_ERROR
 
-}  // namespace Runtime
+}

@@ -12,9 +12,9 @@ namespace Runtime {
 // 0x... separated by single blanks, and a line feed. Errors of this library
 // give their own name and recorded stack; any other exception gives its
 // demangled type name, its what() and no addresses.
-std::string Exception_Information(const std::exception_ptr& Occurrence);
+std::string Exception_Information(const std::exception_ptr& occurrence);
 
 // The name alone, as the text above gives it.
-std::string Exception_Name(const std::exception_ptr& Occurrence);
+std::string Exception_Name(const std::exception_ptr& occurrence);
 
-}  // namespace Runtime
+}

@@ -57,13 +57,13 @@ class Entry_Base {
   std::size_t Queued() const noexcept { return count_; }
 
  protected:
-  explicit Entry_Base(Monitor& Owner);
+  explicit Entry_Base(Monitor& owner);
   virtual ~Entry_Base() = default;
 
   // Holds the owner's mutex for all three.
   virtual bool Barrier_Open() const = 0;
-  virtual Entry_Base* Run_Body(void* Parameters) = 0;
-  void Append(Waiting_Call& Call) noexcept;
+  virtual Entry_Base* Run_Body(void* parameters) = 0;
+  void Append(Waiting_Call& call) noexcept;
 
   Monitor& owner_;
 
@@ -80,7 +80,7 @@ class Entry_Base {
   Entry_Base* next_entry_ = nullptr;  // the owner's list, fixed at construction
 };
 
-}  // namespace Monitor_Detail
+}
 
 // Base of a concrete monitor. The derived class keeps its state private,
 // declares its entries as members and writes its procedures and functions
@@ -124,8 +124,8 @@ class Monitor {
   // Serves every caller that can be served; holds the mutex.
   void Serve_Waiting() noexcept;
 
-  // Queues `Call` on `Target`, serves, and waits until `Call` is done.
-  void Call_Entry(Monitor_Detail::Entry_Base& Target, void* Parameters);
+  // Queues `call` on `target`, serves, and waits until `call` is done.
+  void Call_Entry(Monitor_Detail::Entry_Base& target, void* parameters);
 
   mutable std::mutex mutex_;
   Monitor_Detail::Entry_Base* first_entry_ = nullptr;  // fixed at construction
@@ -142,25 +142,25 @@ class Entry final : public Monitor_Detail::Entry_Base {
   using Barrier_Function = std::function<bool()>;
   using Body_Function = std::function<Entry*(Parameters&)>;
 
-  // Entries must be declared (constructed) as members of `Owner`; the order
+  // Entries must be declared (constructed) as members of `owner`; the order
   // of declaration is the order in which the monitor looks at them.
-  Entry(Monitor& Owner, Barrier_Function Barrier, Body_Function Body)
-      : Entry_Base(Owner), barrier_(std::move(Barrier)), body_(std::move(Body)) {}
+  Entry(Monitor& owner, Barrier_Function barrier, Body_Function body)
+      : Entry_Base(owner), barrier_(std::move(barrier)), body_(std::move(body)) {}
 
   // Calls the entry: waits until the barrier is open and this caller is at
   // the front, then its body runs (requeues included). An exception of the
   // body is raised again here, in the caller; the thread that ran the body
   // holds no reference to it once the caller is released.
-  void Call(Parameters& Arguments) { owner_.Call_Entry(*this, &Arguments); }
+  void Call(Parameters& arguments) { owner_.Call_Entry(*this, &arguments); }
 
  private:
   bool Barrier_Open() const override { return barrier_(); }
-  Entry_Base* Run_Body(void* Arguments) override {
-    return body_(*static_cast<Parameters*>(Arguments));
+  Entry_Base* Run_Body(void* arguments) override {
+    return body_(*static_cast<Parameters*>(arguments));
   }
 
   Barrier_Function barrier_;
   Body_Function body_;
 };
 
-}  // namespace Runtime
+}

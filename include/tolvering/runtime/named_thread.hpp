@@ -9,16 +9,16 @@
 namespace Runtime {
 
 // Names the calling thread; the system keeps at most 15 bytes of it.
-void Set_Current_Thread_Name(const std::string& Name);
+void Set_Current_Thread_Name(const std::string& name);
 std::string Current_Thread_Name();
 
-// Starts `Body` on a new thread called `Name`.
+// Starts `Body` on a new thread called `name`.
 template <typename Body>
-std::thread Named_Thread(std::string Name, Body&& body) {
-  return std::thread([Name = std::move(Name), body = std::forward<Body>(body)]() mutable {
-    Set_Current_Thread_Name(Name);
+std::thread Named_Thread(std::string name, Body&& body) {
+  return std::thread([name = std::move(name), body = std::forward<Body>(body)]() mutable {
+    Set_Current_Thread_Name(name);
     body();
   });
 }
 
-}  // namespace Runtime
+}

@@ -21,6 +21,6 @@ namespace Runtime {
 //                         -> "std::vector<int,std::allocator<int>>::push_back"
 // A name that is not C++ passes through with the same blank rule; an empty
 // result is "??". Takes time linear in the length of the text.
-std::string Subprogram_Name(std::string_view Demangled);
+std::string Subprogram_Name(std::string_view demangled);
 
-}  // namespace Runtime
+}

@@ -68,4 +68,4 @@ namespace Runtime {
 // window calls this on the GUI thread.
 std::string Symbolic_Traceback(std::span<void* const> addresses);
 
-}  // namespace Runtime
+}
