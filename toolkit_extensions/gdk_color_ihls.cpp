@@ -448,7 +448,7 @@ Gdk_Color To_RGB_Saturating(Gdk_IHLS_Color Color) noexcept {
   return Make_Color(red, green, blue);
 }
 
-}  // namespace
+}
 
 // Why double and not float libm: the conversions floor hues and round
 // channels at halves, and the documented colours (the trace window's tag
@@ -481,9 +481,9 @@ float Arctan(float Y, float X, float Cycle) noexcept {
   return static_cast<float>(angle / Two_Pi * static_cast<double>(Cycle));
 }
 
-Hue_Terms Terms_Of(Gdk_Hue Hue) noexcept { return Hue_Terms_Table()[Hue]; }
+Hue_Terms Terms_Of(Gdk_Hue hue) noexcept { return Hue_Terms_Table()[hue]; }
 
-}  // namespace Detail
+}
 
 Gdk_Color Average(Gdk_Color_Array List) {
   if (List.empty()) throw Runtime::Constraint_Error("Average of an empty list of colours");
@@ -595,4 +595,4 @@ Gdk_IHLS_Color Val(Gdk_IHLS_Color First, std::int32_t Pos, Color_Cycle Cycle) {
   return First;
 }
 
-}  // namespace Gdk::Color::IHLS
+}

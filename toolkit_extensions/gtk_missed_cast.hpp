@@ -24,7 +24,7 @@ struct Listed_Type {
 
 namespace Internal {
 inline GType Object_Type() { return G_TYPE_OBJECT; }
-}  // namespace Internal
+}
 
 template <> struct Type_Of<GObject> : Listed_Type<Internal::Object_Type> {};
 template <> struct Type_Of<GtkObject> : Listed_Type<gtk_object_get_type> {};
@@ -73,4 +73,4 @@ To* Checked_Cast(From* object) noexcept {
 #endif
 }
 
-}  // namespace Gtk::Missed
+}

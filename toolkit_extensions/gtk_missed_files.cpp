@@ -20,10 +20,10 @@
 namespace Gtk::Missed {
 
 namespace {
-constexpr bool Same(User_Directory Ours, GUserDirectory Glibs) {
-  return static_cast<int>(Ours) == static_cast<int>(Glibs);
+constexpr bool Same(User_Directory ours, GUserDirectory glibs) {
+  return static_cast<int>(ours) == static_cast<int>(glibs);
 }
-}  // namespace
+}
 static_assert(Same(User_Directory_Desktop, G_USER_DIRECTORY_DESKTOP));
 static_assert(Same(User_Directory_Documents, G_USER_DIRECTORY_DOCUMENTS));
 static_assert(Same(User_Directory_Download, G_USER_DIRECTORY_DOWNLOAD));
@@ -43,11 +43,11 @@ namespace {
 
 // The copying step of an answer that is not tested beforehand: a null
 // answer is the caller's Dereference_Error, raised before anything else.
-std::string Copy_Of(const gchar* Text, const char* Function) {
-  if (Text == nullptr) {
-    throw Runtime::Dereference_Error(std::string(Function) + " answered null");
+std::string Copy_Of(const gchar* text, const char* function) {
+  if (text == nullptr) {
+    throw Runtime::Dereference_Error(std::string(function) + " answered null");
   }
-  return std::string(Text);
+  return std::string(text);
 }
 
 // The Use_Error of a name without a root, its message the place of the
@@ -55,12 +55,12 @@ std::string Copy_Of(const gchar* Text, const char* Function) {
 // in for std::source_location, which clang 14 lacks with libstdc++ 12.
 [[noreturn]] void Raise_No_Root(const char* file_name = __builtin_FILE(),
                                 int line = __builtin_LINE()) {
-  std::string_view File = file_name;
-  if (const auto Slash = File.find_last_of('/');
-      Slash != std::string_view::npos) {
-    File.remove_prefix(Slash + 1);
+  std::string_view file = file_name;
+  if (const auto slash = file.find_last_of('/');
+      slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
   }
-  throw Runtime::Use_Error(std::string(File) + ":" + std::to_string(line));
+  throw Runtime::Use_Error(std::string(file) + ":" + std::to_string(line));
 }
 
 std::string Join(std::initializer_list<const std::string*> parts) {
@@ -75,12 +75,12 @@ std::string Join(std::initializer_list<const std::string*> parts) {
   return Copy_Of(joined.get(), "g_build_filenamev");
 }
 
-// Where the rest after the root of Name begins, within Name's own text.
-const gchar* After_Root(const std::string& Name) {
-  return g_path_skip_root(Name.c_str());
+// Where the rest after the root of name begins, within name's own text.
+const gchar* After_Root(const std::string& name) {
+  return g_path_skip_root(name.c_str());
 }
 
-}  // namespace
+}
 
 std::string Build_Filename(const std::string& First_Element,
                            const std::string& Second_Element) {
@@ -149,11 +149,11 @@ std::string Get_Prgname() { return Copy_Of(g_get_prgname(), "g_get_prgname"); }
 // up to its first NUL, and so does this: the root and the rest together
 // give back the name up to that NUL.
 std::string Get_Root(const std::string& File_Name) {
-  const gchar* const Rest = After_Root(File_Name);
-  if (Rest == nullptr) {
+  const gchar* const rest = After_Root(File_Name);
+  if (rest == nullptr) {
     Raise_No_Root();
   }
-  return std::string(File_Name.c_str(), Rest);
+  return std::string(File_Name.c_str(), rest);
 }
 
 std::string Get_User_Special_Dir(User_Directory Directory) {
@@ -166,11 +166,11 @@ bool Is_Absolute(const std::string& File_Name) {
 }
 
 std::string Skip_Root(const std::string& File_Name) {
-  const gchar* const Rest = After_Root(File_Name);
-  if (Rest == nullptr) {
+  const gchar* const rest = After_Root(File_Name);
+  if (rest == nullptr) {
     Raise_No_Root();
   }
-  return std::string(Rest);
+  return std::string(rest);
 }
 
-}  // namespace Gtk::Missed
+}

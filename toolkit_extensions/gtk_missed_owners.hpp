@@ -78,4 +78,4 @@ using Timer = std::unique_ptr<void, Timer_Removal>;
   return Timer(Timer_Id(gtk_timeout_add_full(interval_ms, function, nullptr, data, nullptr)));
 }
 
-}  // namespace Gtk::Missed::Owners
+}

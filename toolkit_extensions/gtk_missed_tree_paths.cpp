@@ -16,48 +16,48 @@ namespace {
 
 using Path = GtkTreePath*;
 
-bool Is_Null(Path P) noexcept { return P == nullptr; }
+bool Is_Null(Path p) noexcept { return p == nullptr; }
 
-bool Is_Null(const GtkTreeIter& I) noexcept {
-  return I.stamp == 0 && I.user_data == nullptr && I.user_data2 == nullptr &&
-         I.user_data3 == nullptr;
+bool Is_Null(const GtkTreeIter& i) noexcept {
+  return i.stamp == 0 && i.user_data == nullptr && i.user_data2 == nullptr &&
+         i.user_data3 == nullptr;
 }
 
-bool Same(const GtkTreeIter& L, const GtkTreeIter& R) noexcept {
-  return L.stamp == R.stamp && L.user_data == R.user_data && L.user_data2 == R.user_data2 &&
-         L.user_data3 == R.user_data3;
+bool Same(const GtkTreeIter& l, const GtkTreeIter& r) noexcept {
+  return l.stamp == r.stamp && l.user_data == r.user_data && l.user_data2 == r.user_data2 &&
+         l.user_data3 == r.user_data3;
 }
 
 template <typename A_Row, typename B_Row>
 inline constexpr bool Are_Paths = std::is_same_v<A_Row, Path> && std::is_same_v<B_Row, Path>;
 
-GtkTreeModel* Required(GtkTreeModel* Model) {
-  if (Model == nullptr) throw Runtime::Constraint_Error("null tree model");
-  return Model;
+GtkTreeModel* Required(GtkTreeModel* model) {
+  if (model == nullptr) throw Runtime::Constraint_Error("null tree model");
+  return model;
 }
 
 // The indices of a path, one per level from the top; empty at depth 0,
 // whether or not the toolkit gives an index array there.
-std::span<const gint> Indices_Of(Path P) {
-  const gint Depth = gtk_tree_path_get_depth(P);
-  if (Depth <= 0) return {};
-  return {gtk_tree_path_get_indices(P), static_cast<std::size_t>(Depth)};
+std::span<const gint> Indices_Of(Path p) {
+  const gint depth = gtk_tree_path_get_depth(p);
+  if (depth <= 0) return {};
+  return {gtk_tree_path_get_indices(p), static_cast<std::size_t>(depth)};
 }
 
 // The toolkit's signatures take iterators by non-const pointer; ours are
 // never changed, so it gets a copy.
-Owners::Tree_Path Path_Of(GtkTreeModel* Model, const GtkTreeIter& Iter) {
-  GtkTreeIter Copy = Iter;
-  return Owners::Tree_Path(gtk_tree_model_get_path(Required(Model), &Copy));
+Owners::Tree_Path Path_Of(GtkTreeModel* model, const GtkTreeIter& iter) {
+  GtkTreeIter copy = iter;
+  return Owners::Tree_Path(gtk_tree_model_get_path(Required(model), &copy));
 }
 
-// The parent of `Child`; the null iterator when the model reports none
+// The parent of `child`; the null iterator when the model reports none
 // (also if the model wrote to the receiving iterator before saying so).
-GtkTreeIter Parent_Of(GtkTreeModel* Model, const GtkTreeIter& Child) {
-  GtkTreeIter Parent{};
-  GtkTreeIter Copy = Child;
-  if (gtk_tree_model_iter_parent(Required(Model), &Parent, &Copy) == FALSE) return GtkTreeIter{};
-  return Parent;
+GtkTreeIter Parent_Of(GtkTreeModel* model, const GtkTreeIter& child) {
+  GtkTreeIter parent{};
+  GtkTreeIter copy = child;
+  if (gtk_tree_model_iter_parent(Required(model), &parent, &copy) == FALSE) return GtkTreeIter{};
+  return parent;
 }
 
 // The paths of two rows for the path rules: a path is lent as it stands,
@@ -66,9 +66,9 @@ GtkTreeIter Parent_Of(GtkTreeModel* Model, const GtkTreeIter& Child) {
 template <typename A_Row, typename B_Row>
 class Row_Paths {
  public:
-  Row_Paths(GtkTreeModel* Model, const A_Row& A, const B_Row& B)
-      : made_a_(Make(Model, A)), made_b_(Make(Model, B)), a_(View(A, made_a_)),
-        b_(View(B, made_b_)) {}
+  Row_Paths(GtkTreeModel* model, const A_Row& a, const B_Row& b)
+      : made_a_(Make(model, a)), made_b_(Make(model, b)), a_(View(a, made_a_)),
+        b_(View(b, made_b_)) {}
   Row_Paths(const Row_Paths&) = delete;
   Row_Paths& operator=(const Row_Paths&) = delete;
   ~Row_Paths() {
@@ -81,12 +81,12 @@ class Row_Paths {
 
  private:
   static Owners::Tree_Path Make(GtkTreeModel*, Path) { return {}; }
-  static Owners::Tree_Path Make(GtkTreeModel* Model, const GtkTreeIter& Iter) {
-    return Path_Of(Model, Iter);
+  static Owners::Tree_Path Make(GtkTreeModel* model, const GtkTreeIter& iter) {
+    return Path_Of(model, iter);
   }
-  static Path View(Path Lent, const Owners::Tree_Path&) noexcept { return Lent; }
-  static Path View(const GtkTreeIter&, const Owners::Tree_Path& Made) noexcept {
-    return Made.get();
+  static Path View(Path lent, const Owners::Tree_Path&) noexcept { return lent; }
+  static Path View(const GtkTreeIter&, const Owners::Tree_Path& made) noexcept {
+    return made.get();
   }
 
   Owners::Tree_Path made_a_;
@@ -101,64 +101,64 @@ class Row_Paths {
 // is thus taken for the root rather than handed on to the toolkit as null.
 
 template <typename A_Row, typename B_Row>
-Row_Order Compare_Rows(GtkTreeModel* Model, const A_Row& A, const B_Row& B) {
-  if (Is_Null(A)) return Is_Null(B) ? Row_Order::Equal : Row_Order::Before;
-  if (Is_Null(B)) return Row_Order::After;
+Row_Order Compare_Rows(GtkTreeModel* model, const A_Row& a, const B_Row& b) {
+  if (Is_Null(a)) return Is_Null(b) ? Row_Order::Equal : Row_Order::Before;
+  if (Is_Null(b)) return Row_Order::After;
   if constexpr (Are_Paths<A_Row, B_Row>) {
-    const gint Order = gtk_tree_path_compare(A, B);
-    if (Order < 0) return Row_Order::Before;
-    return Order == 0 ? Row_Order::Equal : Row_Order::After;
+    const gint order = gtk_tree_path_compare(a, b);
+    if (order < 0) return Row_Order::Before;
+    return order == 0 ? Row_Order::Equal : Row_Order::After;
   } else {
-    const Row_Paths Paths(Model, A, B);
-    return Compare_Rows(Model, Paths.A(), Paths.B());
+    const Row_Paths paths(model, a, b);
+    return Compare_Rows(model, paths.A(), paths.B());
   }
 }
 
 template <typename A_Row, typename B_Row>
-bool Is_In_Rows(GtkTreeModel* Model, const A_Row& A, const B_Row& B) {
-  if (Is_Null(A)) return false;
-  if (Is_Null(B)) return true;
+bool Is_In_Rows(GtkTreeModel* model, const A_Row& a, const B_Row& b) {
+  if (Is_Null(a)) return false;
+  if (Is_Null(b)) return true;
   if constexpr (Are_Paths<A_Row, B_Row>) {
-    return gtk_tree_path_is_descendant(A, B) != FALSE;
+    return gtk_tree_path_is_descendant(a, b) != FALSE;
   } else {
-    const Row_Paths Paths(Model, A, B);
-    return Is_In_Rows(Model, Paths.A(), Paths.B());
+    const Row_Paths paths(model, a, b);
+    return Is_In_Rows(model, paths.A(), paths.B());
   }
 }
 
 // The forms whose B is a path.
 template <typename A_Row>
-bool Is_Parent_Of_Path(GtkTreeModel* Model, const A_Row& A, Path B) {
-  if (Is_Null(B)) return false;
-  if (Is_Null(A)) return gtk_tree_path_get_depth(B) == 1;
+bool Is_Parent_Of_Path(GtkTreeModel* model, const A_Row& a, Path b) {
+  if (Is_Null(b)) return false;
+  if (Is_Null(a)) return gtk_tree_path_get_depth(b) == 1;
   if constexpr (std::is_same_v<A_Row, Path>) {
-    const std::span<const gint> Of_A = Indices_Of(A);
-    const std::span<const gint> Of_B = Indices_Of(B);
-    return Of_B.size() == Of_A.size() + 1 && std::equal(Of_A.begin(), Of_A.end(), Of_B.begin());
+    const std::span<const gint> of_a = Indices_Of(a);
+    const std::span<const gint> of_b = Indices_Of(b);
+    return of_b.size() == of_a.size() + 1 && std::equal(of_a.begin(), of_a.end(), of_b.begin());
   } else {
-    const Row_Paths Paths(Model, A, B);
-    return Is_Parent_Of_Path(Model, Paths.A(), Paths.B());
+    const Row_Paths paths(model, a, b);
+    return Is_Parent_Of_Path(model, paths.A(), paths.B());
   }
 }
 
 // All forms but iterator/iterator, which compares parent iterators.
 template <typename A_Row, typename B_Row>
-bool Is_Sibling_Rows(GtkTreeModel* Model, const A_Row& A, const B_Row& B) {
-  if (Is_Null(B)) return Is_Null(A);
-  if (Is_Null(A)) return false;
+bool Is_Sibling_Rows(GtkTreeModel* model, const A_Row& a, const B_Row& b) {
+  if (Is_Null(b)) return Is_Null(a);
+  if (Is_Null(a)) return false;
   if constexpr (Are_Paths<A_Row, B_Row>) {
-    const std::span<const gint> Of_A = Indices_Of(A);
-    const std::span<const gint> Of_B = Indices_Of(B);
-    if (Of_A.size() != Of_B.size()) return false;
-    if (Of_A.size() < 2) return true;
-    return std::equal(Of_A.begin(), Of_A.end() - 1, Of_B.begin());
+    const std::span<const gint> of_a = Indices_Of(a);
+    const std::span<const gint> of_b = Indices_Of(b);
+    if (of_a.size() != of_b.size()) return false;
+    if (of_a.size() < 2) return true;
+    return std::equal(of_a.begin(), of_a.end() - 1, of_b.begin());
   } else {
-    const Row_Paths Paths(Model, A, B);
-    return Is_Sibling_Rows(Model, Paths.A(), Paths.B());
+    const Row_Paths paths(model, a, b);
+    return Is_Sibling_Rows(model, paths.A(), paths.B());
   }
 }
 
-}  // namespace
+}
 
 Row_Order Compare(GtkTreeModel* Model, GtkTreePath* A, GtkTreePath* B) {
   return Compare_Rows(Model, A, B);
@@ -195,8 +195,8 @@ bool Is_Parent(GtkTreeModel* Model, const GtkTreeIter& A, GtkTreePath* B) {
 bool Is_Parent(GtkTreeModel* Model, GtkTreePath* A, const GtkTreeIter& B) {
   if (Is_Null(B)) return false;
   if (Is_Null(A)) return Is_Null(Parent_Of(Model, B));
-  const Row_Paths Paths(Model, A, B);
-  return Is_Parent_Of_Path(Model, Paths.A(), Paths.B());
+  const Row_Paths paths(Model, A, B);
+  return Is_Parent_Of_Path(Model, paths.A(), paths.B());
 }
 
 // Unlike the other forms, the root A counts as the parent of every row.
@@ -218,28 +218,28 @@ bool Is_Sibling(GtkTreeModel* Model, GtkTreePath* A, const GtkTreeIter& B) {
 bool Is_Sibling(GtkTreeModel* Model, const GtkTreeIter& A, const GtkTreeIter& B) {
   if (Is_Null(B)) return Is_Null(A);
   if (Is_Null(A)) return false;
-  const GtkTreeIter Parent_Of_B = Parent_Of(Model, B);
-  const GtkTreeIter Parent_Of_A = Parent_Of(Model, A);
-  return Same(Parent_Of_A, Parent_Of_B);
+  const GtkTreeIter parent_of_b = Parent_Of(Model, B);
+  const GtkTreeIter parent_of_a = Parent_Of(Model, A);
+  return Same(parent_of_a, parent_of_b);
 }
 
 gint Get_Row_No(GtkTreeModel*, GtkTreePath* Path) {
   if (Path == nullptr) return -1;
-  const std::span<const gint> Indices = Indices_Of(Path);
-  return Indices.empty() ? -1 : Indices.back();
+  const std::span<const gint> indices = Indices_Of(Path);
+  return indices.empty() ? -1 : indices.back();
 }
 
 // The iterator goes to the model as it is, the null iterator included.
 gint Get_Row_No(GtkTreeModel* Model, const GtkTreeIter& Iter) {
-  const Owners::Tree_Path Path = Path_Of(Model, Iter);
-  return Path ? Get_Row_No(Model, Path.get()) : -1;
+  const Owners::Tree_Path path = Path_Of(Model, Iter);
+  return path ? Get_Row_No(Model, path.get()) : -1;
 }
 
 GdkRectangle Get_Background_Area(GtkTreeView* Tree_View, GtkTreePath* Path,
                                  GtkTreeViewColumn* Column) {
-  GdkRectangle Area{};
-  gtk_tree_view_get_background_area(Tree_View, Path, Column, &Area);
-  return Area;
+  GdkRectangle area{};
+  gtk_tree_view_get_background_area(Tree_View, Path, Column, &area);
+  return area;
 }
 
 // The first word of the value's data is its pointer for both the pointer
@@ -263,10 +263,10 @@ GtkTreeViewColumn* Get_Column(const GValue& Value) {
 
 gint Get_Column_No(GtkTreeView* Tree_View, GtkTreeViewColumn* Column) {
   if (Tree_View == nullptr) throw Runtime::Constraint_Error("Get_Column_No: null tree view");
-  for (gint Index = 0; Index < G_MAXINT; ++Index) {
-    GtkTreeViewColumn* const At_Index = gtk_tree_view_get_column(Tree_View, Index);
-    if (At_Index == nullptr) return -1;
-    if (At_Index == Column) return Index;
+  for (gint index = 0; index < G_MAXINT; ++index) {
+    GtkTreeViewColumn* const at_index = gtk_tree_view_get_column(Tree_View, index);
+    if (at_index == nullptr) return -1;
+    if (at_index == Column) return index;
   }
   return -1;
 }
@@ -287,4 +287,4 @@ void Get_Visible_Range(GtkTreeView* Tree_View, GtkTreePath*& Start_Path,
   End_Path = last_owned.release();
 }
 
-}  // namespace Gtk::Missed
+}

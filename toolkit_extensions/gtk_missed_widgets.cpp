@@ -23,8 +23,8 @@ using Search_Data_Ptr = Search_Data*;
 // can escape into gtk_container_foreach. The walk has no early exit: every
 // child is visited, also after a match.
 void Test(GtkWidget* Item, gpointer Data) noexcept {
-  const Search_Data_Ptr Search = static_cast<Search_Data_Ptr>(Data);
-  if (Item == Search->Item) Search->Found = true;
+  const Search_Data_Ptr search = static_cast<Search_Data_Ptr>(Data);
+  if (Item == search->Item) search->Found = true;
 }
 
 // The twin of Get_Size for the window's position. Kept for the body's own
@@ -39,12 +39,12 @@ void Test(GtkWidget* Item, gpointer Data) noexcept {
 // leave the toolkit with a freed style. The registration therefore gets a
 // reference of its own that lives as long as the toolkit's use of it. A
 // null style goes to the toolkit untouched, for its own diagnostics.
-GtkRcStyle* Kept_By_Toolkit(GtkRcStyle* Style) {
-  if (Style != nullptr) g_object_ref(Style);
-  return Style;
+GtkRcStyle* Kept_By_Toolkit(GtkRcStyle* style) {
+  if (style != nullptr) g_object_ref(style);
+  return style;
 }
 
-}  // namespace
+}
 
 void Add_Class_Style(GtkRcStyle* Style, const std::string& Pattern) {
   gtk_rc_add_class_style(Kept_By_Toolkit(Style), Pattern.c_str());
@@ -70,9 +70,9 @@ void Erase(GtkContainer* Container) {
 bool Is_In(GtkContainer* Container, GtkWidget* Element) {
   if (Container == nullptr) throw Runtime::Constraint_Error("Is_In: null container");
   if (Element == nullptr) throw Runtime::Constraint_Error("Is_In: null element");
-  Search_Data Search{.Item = Element, .Found = false};
-  gtk_container_foreach(Container, Test, &Search);
-  return Search.Found;
+  Search_Data search{.Item = Element, .Found = false};
+  gtk_container_foreach(Container, Test, &search);
+  return search.Found;
 }
 
 bool Is_A(GType Derived, GType Ancestor) {
@@ -84,22 +84,22 @@ void Get_Size(GtkWindow* Window, gint& Width, gint& Height) {
 }
 
 std::string Keyval_To_UTF8(guint Key_Val) {
-  const gunichar Code = gdk_keyval_to_unicode(Key_Val);
+  const gunichar code = gdk_keyval_to_unicode(Key_Val);
   // g_unichar_to_utf8 writes at most 6 bytes; code 0 gives the one byte NUL.
-  gchar Buffer[8] = {};
-  const gint Length = g_unichar_to_utf8(Code, Buffer);
-  return std::string(Buffer, static_cast<std::string::size_type>(Length));
+  gchar buffer[8] = {};
+  const gint length = g_unichar_to_utf8(code, buffer);
+  return std::string(buffer, static_cast<std::string::size_type>(length));
 }
 
 void Set_Property(GObject* Object, const char* Name, float Value) {
-  GValue Holder = G_VALUE_INIT;
-  g_value_init(&Holder, G_TYPE_FLOAT);
+  GValue holder = G_VALUE_INIT;
+  g_value_init(&holder, G_TYPE_FLOAT);
   if (!std::isfinite(Value)) {
     throw Runtime::Constraint_Error("Set_Property: the value is not a finite number");
   }
-  g_value_set_float(&Holder, Value);
+  g_value_set_float(&holder, Value);
   // A float holder owns nothing, so it needs no g_value_unset.
-  g_object_set_property(Object, Name, &Holder);
+  g_object_set_property(Object, Name, &holder);
 }
 
-}  // namespace Gtk::Missed
+}

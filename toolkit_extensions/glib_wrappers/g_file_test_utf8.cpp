@@ -6,4 +6,4 @@ namespace Glib::Wrappers {
 extern "C" [[gnu::weak]] gboolean g_file_test_utf8(const gchar* File_Name, GFileTest Test) {
   return g_file_test(File_Name, Test);
 }
-}  // namespace Glib::Wrappers
+}

@@ -6,4 +6,4 @@ namespace Glib::Wrappers {
 extern "C" [[gnu::weak]] gchar* g_find_program_in_path_utf8(const gchar* Program) {
   return g_find_program_in_path(Program);
 }
-}  // namespace Glib::Wrappers
+}

@@ -4,4 +4,4 @@
 
 namespace Glib::Wrappers {
 extern "C" [[gnu::weak]] gchar* g_get_current_dir_utf8(void) { return g_get_current_dir(); }
-}  // namespace Glib::Wrappers
+}

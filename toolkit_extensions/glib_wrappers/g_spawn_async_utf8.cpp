@@ -12,4 +12,4 @@ extern "C" [[gnu::weak]] gboolean g_spawn_async_utf8(const gchar* Working_Direct
   return g_spawn_async(Working_Directory, Argv, Envp, Flags, Child_Setup, User_Data, Child_Pid,
                        Error);
 }
-}  // namespace Glib::Wrappers
+}

@@ -11,4 +11,4 @@ extern "C" [[gnu::weak]] gboolean g_spawn_async_with_pipes_utf8(
                                   Child_Pid, Standard_Input, Standard_Output, Standard_Error,
                                   Error);
 }
-}  // namespace Glib::Wrappers
+}

@@ -7,4 +7,4 @@ extern "C" [[gnu::weak]] gboolean g_spawn_command_line_async_utf8(const gchar* C
                                                                   GError** Error) {
   return g_spawn_command_line_async(Command_Line, Error);
 }
-}  // namespace Glib::Wrappers
+}

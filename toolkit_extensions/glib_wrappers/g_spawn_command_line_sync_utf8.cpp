@@ -11,4 +11,4 @@ extern "C" [[gnu::weak]] gboolean g_spawn_command_line_sync_utf8(const gchar* Co
   return g_spawn_command_line_sync(Command_Line, Standard_Output, Standard_Error, Exit_Status,
                                    Error);
 }
-}  // namespace Glib::Wrappers
+}

@@ -10,4 +10,4 @@ extern "C" [[gnu::weak]] gboolean g_spawn_sync_utf8(
   return g_spawn_sync(Working_Directory, Argv, Envp, Flags, Child_Setup, User_Data,
                       Standard_Output, Standard_Error, Exit_Status, Error);
 }
-}  // namespace Glib::Wrappers
+}

@@ -118,7 +118,7 @@ struct Hue_Terms {
   float cosine;
   float sine;
 };
-Hue_Terms Terms_Of(Gdk_Hue Hue) noexcept;
-}  // namespace Detail
+Hue_Terms Terms_Of(Gdk_Hue hue) noexcept;
+}
 
-}  // namespace Gdk::Color::IHLS
+}

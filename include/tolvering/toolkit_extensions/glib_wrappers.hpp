@@ -67,6 +67,6 @@ gboolean g_spawn_command_line_sync_utf8(const gchar* Command_Line,
                                         gchar** Standard_Error,
                                         gint* Exit_Status, GError** Error);
 
-}  // extern "C"
+}
 
-}  // namespace Glib::Wrappers
+}

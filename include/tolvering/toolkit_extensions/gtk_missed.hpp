@@ -52,8 +52,6 @@ std::string Keyval_To_UTF8(guint Key_Val);
 // left to the toolkit's own diagnostics.
 void Set_Property(GObject* Object, const char* Name, float Value);
 
-// ---- end of widget, style and object helpers ----------------------------
-
 // ---- Tree-path relations -------------------------------------------------
 //
 // A row is given as a tree path or as an iterator of `Model`. A null path
@@ -123,8 +121,6 @@ gint Get_Column_No(GtkTreeView* Tree_View, GtkTreeViewColumn* Column);
 void Get_Visible_Range(GtkTreeView* Tree_View, GtkTreePath*& Start_Path,
                        GtkTreePath*& End_Path);
 
-// ---- end of tree-path relations ------------------------------------------
-
 // ---- File-name and directory utilities ------------------------------------
 //
 // UTF-8 forms of GLib's functions for file names, the search path, the
@@ -192,7 +188,6 @@ std::string Get_Application_Name();
 // The last component of File_Name, as g_path_get_basename gives it.
 std::string Get_Basename(const std::string& File_Name);
 
-// The current directory.
 std::string Get_Current_Dir();
 
 // The directory part of File_Name, as g_path_get_dirname gives it.
@@ -218,6 +213,4 @@ bool Is_Absolute(const std::string& File_Name);
 // Runtime::Use_Error for a name without a root: a relative name or "".
 std::string Skip_Root(const std::string& File_Name);
 
-// ---- end of file-name and directory utilities -----------------------------
-
-}  // namespace Gtk::Missed
+}
