@@ -18,8 +18,8 @@ namespace Gtk::Main::Router::Internal {
 // which the reference goes.
 class Dialog_Owner {
  public:
-  explicit Dialog_Owner(GtkWidget* Dialog) noexcept
-      : reference_(Gtk::Missed::Checked_Cast<GtkWidget>(g_object_ref(Dialog))) {}
+  explicit Dialog_Owner(GtkWidget* dialog) noexcept
+      : reference_(Gtk::Missed::Checked_Cast<GtkWidget>(g_object_ref(dialog))) {}
   Dialog_Owner(const Dialog_Owner&) = delete;
   Dialog_Owner& operator=(const Dialog_Owner&) = delete;
   // The destroy comes first; the reference goes after it, with reference_.
@@ -33,4 +33,4 @@ class Dialog_Owner {
   const Gtk::Missed::Owners::Ref<GtkWidget> reference_;
 };
 
-}  // namespace Gtk::Main::Router::Internal
+}

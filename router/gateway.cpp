@@ -66,4 +66,4 @@ Gateway_Monitor& Gateway() {
   return gateway;
 }
 
-}  // namespace Gtk::Main::Router
+}

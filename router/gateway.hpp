@@ -80,7 +80,6 @@ class Gateway_Monitor final : private Runtime::Monitor {
   Runtime::Entry<Call_Parameters> serviced_entry_;
 };
 
-// The router's gateway.
 Gateway_Monitor& Gateway();
 
-}  // namespace Gtk::Main::Router
+}

@@ -27,7 +27,7 @@ std::atomic<std::uint64_t> Ticks{0};
 
 gboolean On_Timer(gpointer) { return Internal::Callback() ? TRUE : FALSE; }
 
-}  // namespace
+}
 
 void Init(std::chrono::nanoseconds Period, int GPS_Port) {
   if (GPS_Port < 0) throw Runtime::Constraint_Error("GPS_Port is negative");
@@ -60,7 +60,7 @@ class Callback_Request_Data final : public Request_Data {
   Gtk_Callback Callback = nullptr;
 };
 
-}  // namespace
+}
 
 void Request(Gtk_Callback Service) {
   Callback_Request_Data request;
@@ -113,9 +113,9 @@ int GPS_Port() noexcept { return GPS_Port_Value.load(); }
 
 std::uint64_t Tick_Count() noexcept { return Ticks.load(std::memory_order_relaxed); }
 
-void Hand_Over(Request_Data_Ptr Message) {
+void Hand_Over(Request_Data_Ptr message) {
   if (!Is_Initialized()) throw Runtime::Program_Error();
-  Gateway().Request(Message, false);
+  Gateway().Request(message, false);
 }
 
 void Log_Failure(const char* domain, std::string_view where) noexcept {
@@ -129,5 +129,5 @@ void Log_Failure(const char* domain, std::string_view where) noexcept {
   }
 }
 
-}  // namespace Internal
-}  // namespace Gtk::Main::Router
+}
+}

@@ -32,8 +32,6 @@ constexpr std::string_view Loopback_Name = "localhost";
 constexpr guint Connect_Poll_Interval_Ms = 50;
 constexpr const char* Command_Key = "tolvering-go-to-command";
 
-// ---- The link's state -------------------------------------------------------
-//
 // Owned by the GUI thread: the menu handler, Connect, the exchange and the
 // test hooks all run there. The connecting thread never touches it; it
 // works on its own Attempt, whose socket moves in here only after the
@@ -199,11 +197,11 @@ void Free_Command(gpointer command) noexcept { delete static_cast<std::string*>(
 // nothing.
 std::string Go_To_Location(std::string_view command) {
   const Checked_Command line = Check_Command(command);
-  if (!line.Safe) return "The source location cannot be sent to GPS: " + line.Text + ".";
+  if (!line.safe) return "The source location cannot be sent to GPS: " + line.text + ".";
   if (!Is_Connected()) Connect();
   if (!Is_Connected()) return {};  // failed or abandoned; the dialog has said so
   try {
-    GPS_Send(line.Text);
+    GPS_Send(line.text);
     GPS_Read();
   } catch (...) {
     // A reply that has not ended leaves the stream out of step with the
@@ -226,7 +224,7 @@ Runtime::Deadline Exchange_Deadline() {
 // wait run into its deadline.
 bool Expired(Runtime::Deadline until) { return std::chrono::steady_clock::now() >= until; }
 
-}  // namespace
+}
 
 void Set_Go_To_Command(GtkWidget* item, std::string_view command) {
   auto text = std::make_unique<std::string>(command);
@@ -342,4 +340,4 @@ void Set_GPS_Reply_Timeout(std::chrono::milliseconds bound) noexcept { Link.repl
 
 std::size_t GPS_Pending_Bytes() { return Is_Connected() ? Link.Channel.Pending_Bytes() : 0; }
 
-}  // namespace Gtk::Main::Router::Internal
+}

@@ -58,4 +58,4 @@ void Set_GPS_Reply_Timeout(std::chrono::milliseconds bound) noexcept;
 // Bytes received on the link and not yet read; zero when not connected.
 std::size_t GPS_Pending_Bytes();
 
-}  // namespace Gtk::Main::Router::Internal
+}

@@ -30,12 +30,12 @@ using Gtk::Missed::Checked_Cast;
 using Internal::Dialog_Owner;
 
 struct Kind_Look {
-  const char* Stock_Id;  // null: no icon
+  const char* stock_id;  // null: no icon
   const char* Title;     // used when the caller gives none
 };
 
-Kind_Look Look_Of(Message_Dialog_Type Kind) {
-  switch (Kind) {
+Kind_Look Look_Of(Message_Dialog_Type kind) {
+  switch (kind) {
     case Message_Dialog_Type::Warning:
       return {GTK_STOCK_DIALOG_WARNING, "Warning"};
     case Message_Dialog_Type::Error:
@@ -53,17 +53,17 @@ Kind_Look Look_Of(Message_Dialog_Type Kind) {
 // Where the box comes up: at the pointer when it belongs to no window on
 // the screen yet, left to the window manager when its window is minimised,
 // otherwise as the transient of its window.
-void Place(GtkWindow* Box, GtkWindow* Parent) {
-  GtkWidget* const parent = Checked_Cast<GtkWidget>(Parent);
-  if (Parent == nullptr || !gtk_widget_get_realized(parent)) {
-    gtk_window_set_position(Box, GTK_WIN_POS_MOUSE);
+void Place(GtkWindow* box, GtkWindow* parent_window) {
+  GtkWidget* const parent = Checked_Cast<GtkWidget>(parent_window);
+  if (parent == nullptr || !gtk_widget_get_realized(parent)) {
+    gtk_window_set_position(box, GTK_WIN_POS_MOUSE);
   } else if ((gdk_window_get_state(gtk_widget_get_window(parent)) & GDK_WINDOW_STATE_ICONIFIED) !=
              0) {
-    gtk_window_set_position(Box, GTK_WIN_POS_NONE);
+    gtk_window_set_position(box, GTK_WIN_POS_NONE);
   }
 }
 
-void Pack(GtkBox* Box, GtkWidget* Child) { gtk_box_pack_start(Box, Child, TRUE, TRUE, 10); }
+void Pack(GtkBox* box, GtkWidget* child) { gtk_box_pack_start(box, child, TRUE, TRUE, 10); }
 
 // The service: builds, runs and destroys the box, on the GUI thread.
 void Say(Say_Data& Data) {
@@ -77,8 +77,8 @@ void Say(Say_Data& Data) {
   GtkWindow* const window = box.Window();
 
   GtkWidget* icon = nullptr;
-  if (look.Stock_Id != nullptr) {
-    icon = gtk_image_new_from_stock(look.Stock_Id, GTK_ICON_SIZE_DIALOG);
+  if (look.stock_id != nullptr) {
+    icon = gtk_image_new_from_stock(look.stock_id, GTK_ICON_SIZE_DIALOG);
     if (Data.Title->empty()) gtk_window_set_title(window, look.Title);
   }
 
@@ -100,7 +100,7 @@ void Say(Say_Data& Data) {
   static_cast<void>(gtk_dialog_run(dialog));
 }
 
-}  // namespace
+}
 
 void Say(std::string_view Message, std::string_view Title, Message_Dialog_Type Dialog_Type,
          GtkJustification Justification, GtkWindow* Parent) {
@@ -119,4 +119,4 @@ void Say(std::string_view Message, std::string_view Title, Message_Dialog_Type D
   Say_Callback::Request(&Say, data);
 }
 
-}  // namespace Gtk::Main::Router
+}

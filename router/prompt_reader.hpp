@@ -21,7 +21,7 @@ class Prompt_Reader {
  public:
   // Takes the next byte of the stream; answers true when it completes the
   // prompt. The reader then starts afresh for the next reply.
-  bool Feed(char Byte) noexcept;
+  bool Feed(char byte) noexcept;
 
   // How many leading bytes of the prompt the bytes so far end with (0 .. 5).
   std::size_t Matched() const noexcept { return index_ - 1; }
@@ -30,8 +30,8 @@ class Prompt_Reader {
   std::size_t index_ = 1;  // 1-based position in GPS_Prompt of the byte expected next
 };
 
-// The number of bytes of `Bytes` up to and including the first prompt, or
+// The number of bytes of `bytes` up to and including the first prompt, or
 // npos when no prompt completes within them.
-std::size_t Prompt_End(std::string_view Bytes) noexcept;
+std::size_t Prompt_End(std::string_view bytes) noexcept;
 
-}  // namespace Gtk::Main::Router::Internal
+}

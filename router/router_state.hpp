@@ -21,4 +21,4 @@ std::uint64_t Tick_Count() noexcept;
 // the toolkit's timer calls it, and a benchmark may call it directly.
 bool Callback() noexcept;
 
-}  // namespace Gtk::Main::Router::Internal
+}

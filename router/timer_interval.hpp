@@ -11,10 +11,10 @@ namespace Gtk::Main::Router::Internal {
 // to the nearest millisecond, halves away from zero. Raises
 // Runtime::Constraint_Error unless that product lies strictly between -0.5
 // and 4294967296.0.
-std::uint32_t To_Milliseconds(std::chrono::nanoseconds Period);
+std::uint32_t To_Milliseconds(std::chrono::nanoseconds period);
 
 // The period rounded to single precision (nearest, ties to even), from its
 // exact value in nanoseconds.
-float To_Single_Seconds(std::chrono::nanoseconds Period);
+float To_Single_Seconds(std::chrono::nanoseconds period);
 
-}  // namespace Gtk::Main::Router::Internal
+}

@@ -15,4 +15,4 @@ Toolkit_Text::Toolkit_Text(std::string_view text) : view_(text) {
   view_ = std::string_view(repaired_.get(), std::strlen(repaired_.get()));
 }
 
-}  // namespace Gtk::Main::Router::Internal
+}

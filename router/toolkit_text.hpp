@@ -31,4 +31,4 @@ class Toolkit_Text {
   std::string_view view_;
 };
 
-}  // namespace Gtk::Main::Router::Internal
+}

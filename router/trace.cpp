@@ -14,7 +14,7 @@ namespace {
 
 using Trace_Callback = Generic_Callback<Internal::Trace_Request>;
 
-}  // namespace
+}
 
 void Trace(std::string_view Message, bool Break) {
   // The text with its line feed must have a length that the toolkit takes.
@@ -33,4 +33,4 @@ void Trace(const std::exception_ptr& Error, bool Break) {
   Trace(Runtime::Exception_Information(Error), Break);
 }
 
-}  // namespace Gtk::Main::Router
+}

@@ -32,12 +32,12 @@ void Skip(std::string_view Text, std::size_t& Pointer) noexcept;
 // when no item starts at Pointer.
 Code_Address Get_Item(std::string_view Text, std::size_t& Pointer);
 
-// The number of items of Text.
-std::size_t Count_Items(std::string_view Text);
+// The number of items of text.
+std::size_t Count_Items(std::string_view text);
 
-// Reads the first Addresses.size() items of Text into Addresses; Text must
+// Reads the first addresses.size() items of text into addresses; text must
 // hold at least that many (Count_Items), else Runtime::Constraint_Error.
-void Read_Items(std::string_view Text, std::span<Code_Address> Addresses);
+void Read_Items(std::string_view text, std::span<Code_Address> addresses);
 
 // ---- Traceback line ---------------------------------------------------------
 //
@@ -46,17 +46,17 @@ void Read_Items(std::string_view Text, std::span<Code_Address> Addresses);
 // The parse counts four blanks, then takes the file name up to the next
 // colon; it applies to any line.
 
-// What a line names. File and Line are views into the parsed line.
+// What a line names. file and line are views into the parsed line.
 struct Source_Location {
-  std::string_view File;
-  std::string_view Line;  // the decimal digits after the colon; may be empty
+  std::string_view file;
+  std::string_view line;  // the decimal digits after the colon; may be empty
 };
 
 // The file name is one of ours when it has at least four characters, ends
 // with ".cpp" or ".hpp" in any case, and a colon follows it; then the
-// location, whose Line holds the digits that follow the colon (none when
+// location, whose line holds the digits that follow the colon (none when
 // none do). Otherwise nothing.
-std::optional<Source_Location> Parse_Traceback_Line(std::string_view Line) noexcept;
+std::optional<Source_Location> Parse_Traceback_Line(std::string_view line) noexcept;
 
 // ---- The IDE's edit command ---------------------------------------------------
 //
@@ -69,8 +69,8 @@ std::string Edit_Command(std::string_view file, std::string_view line);
 
 // A command line made fit for the wire, or why it cannot be.
 struct Checked_Command {
-  bool Safe = false;
-  std::string Text;  // Safe: the line to send; otherwise the reason, for the user
+  bool safe = false;
+  std::string text;  // safe: the line to send; otherwise the reason, for the user
 };
 
 // Checks that line is one edit command (Edit_Command of a file name and at
@@ -81,4 +81,4 @@ struct Checked_Command {
 // Linear in the length of line.
 Checked_Command Check_Command(std::string_view line);
 
-}  // namespace Gtk::Main::Router::Internal
+}

@@ -40,8 +40,6 @@ using Gtk::Missed::Checked_Cast;
 
 constexpr int Tag_Count = 5;
 
-// ---- The window's state -------------------------------------------------------
-
 // Everything that the trace window keeps between calls, in one object.
 //
 // Owned by the GUI thread: only the trace service and the window's signal
@@ -130,10 +128,10 @@ void On_Response(GtkDialog* Dialog, gint Response, gpointer breaking_box) noexce
   }
 }
 
-GtkWidget* Image_Item(const char* Label, const char* Stock_Id) {
-  GtkWidget* const item = gtk_image_menu_item_new_with_label(Label);
+GtkWidget* Image_Item(const char* label, const char* stock_id) {
+  GtkWidget* const item = gtk_image_menu_item_new_with_label(label);
   gtk_image_menu_item_set_image(Checked_Cast<GtkImageMenuItem>(item),
-                                gtk_image_new_from_stock(Stock_Id, GTK_ICON_SIZE_MENU));
+                                gtk_image_new_from_stock(stock_id, GTK_ICON_SIZE_MENU));
   return item;
 }
 
@@ -162,7 +160,7 @@ void On_Paste_Trace(GtkMenuItem*, gpointer) {
   }
 }
 
-}  // namespace
+}
 
 // Walking to the bounds one cursor position at a time, as the popup once
 // did, looks the position up in the line again at every step: time
@@ -194,9 +192,9 @@ std::string Line_Under_Pointer(GtkTextView* view, GtkTextBuffer* buffer) {
 
 namespace {
 
-void Populate_Popup(GtkTextView* View_Widget, GtkMenu* Menu) {
-  GtkTextBuffer* const buffer = gtk_text_view_get_buffer(View_Widget);
-  GtkContainer* const menu = Checked_Cast<GtkContainer>(Menu);
+void Populate_Popup(GtkTextView* view_widget, GtkMenu* menu_widget) {
+  GtkTextBuffer* const buffer = gtk_text_view_get_buffer(view_widget);
+  GtkContainer* const menu = Checked_Cast<GtkContainer>(menu_widget);
 
   if (gtk_clipboard_wait_is_text_available(gtk_clipboard_get(GDK_NONE))) {
     GtkWidget* const paste = Image_Item("Paste stack traceback", GTK_STOCK_FIND);
@@ -206,15 +204,15 @@ void Populate_Popup(GtkTextView* View_Widget, GtkMenu* Menu) {
   }
 
   if (!Is_Initialized()) return;
-  const std::string line = Line_Under_Pointer(View_Widget, buffer);
+  const std::string line = Line_Under_Pointer(view_widget, buffer);
   // The item carries its own command line, so that what it sends is the
   // line of this popup whatever another popup parses later; a line that
   // names no source file gives it none.
   bool can_go = false;
   std::string command;
   if (const auto location = Parse_Traceback_Line(line)) {
-    command = Edit_Command(location->File, location->Line);
-    can_go = !location->Line.empty();
+    command = Edit_Command(location->file, location->line);
+    can_go = !location->line.empty();
   }
   GtkWidget* const go_to = Image_Item("Go to the source location", GTK_STOCK_JUMP_TO);
   if (!command.empty()) Set_Go_To_Command(go_to, command);
@@ -224,10 +222,10 @@ void Populate_Popup(GtkTextView* View_Widget, GtkMenu* Menu) {
   gtk_container_add(menu, go_to);
 }
 
-void On_Populate_Popup(GtkTextView* View_Widget, GtkWidget* Menu, gpointer) {
+void On_Populate_Popup(GtkTextView* view_widget, GtkWidget* menu, gpointer) {
   try {
-    if (!GTK_IS_MENU(Menu)) return;
-    Populate_Popup(View_Widget, Checked_Cast<GtkMenu>(Menu));
+    if (!GTK_IS_MENU(menu)) return;
+    Populate_Popup(view_widget, Checked_Cast<GtkMenu>(menu));
   } catch (...) {
     Log_Failure(nullptr, " in Gtk.Main.Router.On_Populate_Popup");
   }
@@ -277,14 +275,14 @@ void Build_Window() {
   gtk_widget_show_all(dialog);
 }
 
-void Append(const Trace_Request& Data) {
+void Append(const Trace_Request& data) {
   GtkTextBuffer* const buffer = State.Messages_List;
   const gint offset = gtk_text_buffer_get_char_count(buffer);
   GtkTextIter end;
   gtk_text_buffer_get_end_iter(buffer, &end);
   // The buffer takes UTF-8 only; a message with invalid bytes is shown
   // with replacement characters rather than dropped.
-  const Toolkit_Text text(Data.Message);
+  const Toolkit_Text text(data.Message);
   gtk_text_buffer_insert(buffer, &end, text.View().data(), static_cast<gint>(text.View().size()));
   gtk_text_buffer_insert(buffer, &end, "\n", 1);
 
@@ -322,7 +320,7 @@ void Hold() {
   }
 }
 
-}  // namespace
+}
 
 void Trace(Trace_Request& Data) {
   if (State.Trace_Dialog == nullptr) Build_Window();
@@ -334,4 +332,4 @@ GtkDialog* Trace_Dialog() noexcept { return State.Trace_Dialog; }
 
 int Current_Tag() noexcept { return State.Current_Tag; }
 
-}  // namespace Gtk::Main::Router::Internal
+}

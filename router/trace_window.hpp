@@ -49,4 +49,4 @@ Line_Bounds Line_Around(const GtkTextIter& at) noexcept;
 // the popup's "Go to the source location" reads.
 std::string Line_Under_Pointer(GtkTextView* view, GtkTextBuffer* buffer);
 
-}  // namespace Gtk::Main::Router::Internal
+}

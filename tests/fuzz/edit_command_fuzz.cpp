@@ -62,7 +62,7 @@ bool Plain_Ascii_Name(std::string_view file) {
   return true;
 }
 
-}  // namespace
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view in_file;
   std::string_view in_digits;
   const bool edit_form = Split(input, in_file, in_digits);
-  if (!checked.Safe) {
-    if (checked.Text.empty()) std::abort();  // no reason for the user
+  if (!checked.safe) {
+    if (checked.text.empty()) std::abort();  // no reason for the user
     if (edit_form && Plain_Ascii_Name(in_file)) std::abort();  // refused a plain line
     return 0;
   }
   if (!edit_form) std::abort();  // accepted what is not an edit command
 
-  const std::string_view out = checked.Text;
+  const std::string_view out = checked.text;
   // Exactly one line: its only line feed ends it, and nothing else in it
   // can end or split it.
   if (!out.starts_with(Prefix) || !out.ends_with('\n')) std::abort();

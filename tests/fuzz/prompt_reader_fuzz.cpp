@@ -14,18 +14,18 @@ using Gtk::Main::Router::Internal::GPS_Prompt;
 using Gtk::Main::Router::Internal::Prompt_End;
 using Gtk::Main::Router::Internal::Prompt_Reader;
 
-// The longest k < 6 such that Reply ends with the prompt's first k bytes.
-std::size_t Longest_Prompt_Start(std::string_view Reply) {
+// The longest k < 6 such that reply ends with the prompt's first k bytes.
+std::size_t Longest_Prompt_Start(std::string_view reply) {
   for (std::size_t k = GPS_Prompt.size() - 1; k > 0; --k) {
-    if (Reply.ends_with(GPS_Prompt.substr(0, k))) return k;
+    if (reply.ends_with(GPS_Prompt.substr(0, k))) return k;
   }
   return 0;
 }
 
-}  // namespace
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Prompt_Reader reader;
   std::size_t reply_start = 0;
   std::size_t next_prompt = bytes.find(GPS_Prompt);

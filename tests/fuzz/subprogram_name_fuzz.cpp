@@ -27,7 +27,7 @@ bool Is_Drawn_From(std::string_view name, std::string_view text) {
   return true;
 }
 
-}  // namespace
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

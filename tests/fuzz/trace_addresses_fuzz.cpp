@@ -18,16 +18,16 @@ using Parsers::Code_Address;
 
 // The items as the grammar reads them: blanks, then "0x" and at least one
 // hexadecimal digit, until the first place where no item follows.
-std::vector<Code_Address> Plain_Reading(std::string_view Text) {
+std::vector<Code_Address> Plain_Reading(std::string_view text) {
   std::vector<Code_Address> items;
   std::size_t at = 0;
   for (;;) {
-    while (at < Text.size() && Text[at] == ' ') ++at;
-    if (Text.substr(at, 2) != "0x") return items;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (text.substr(at, 2) != "0x") return items;
     std::size_t end = at + 2;
     Code_Address value = 0;
-    for (; end < Text.size(); ++end) {
-      const char c = Text[end];
+    for (; end < text.size(); ++end) {
+      const char c = text[end];
       unsigned digit = 0;
       if (c >= '0' && c <= '9') {
         digit = static_cast<unsigned>(c - '0');
@@ -46,10 +46,10 @@ std::vector<Code_Address> Plain_Reading(std::string_view Text) {
   }
 }
 
-}  // namespace
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string_view text(reinterpret_cast<const char*>(Data), Size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::vector<Code_Address> expected = Plain_Reading(text);
   const std::size_t count = Parsers::Count_Items(text);
   if (count != expected.size()) std::abort();

@@ -14,15 +14,15 @@
 namespace Tolvering_Test {
 namespace {
 
-void Collect(GtkWidget* Root, GType Type, std::vector<GtkWidget*>& Found) {
-  if (G_TYPE_CHECK_INSTANCE_TYPE(Root, Type)) Found.push_back(Root);
-  if (GTK_IS_CONTAINER(Root)) {
+void Collect(GtkWidget* root, GType type, std::vector<GtkWidget*>& found) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) found.push_back(root);
+  if (GTK_IS_CONTAINER(root)) {
     struct Search {
       GType type;
       std::vector<GtkWidget*>* found;
-    } search{Type, &Found};
+    } search{type, &found};
     gtk_container_forall(
-        reinterpret_cast<GtkContainer*>(Root),
+        reinterpret_cast<GtkContainer*>(root),
         [](GtkWidget* child, gpointer data) {
           auto* s = static_cast<Search*>(data);
           Collect(child, s->type, *s->found);
@@ -31,9 +31,9 @@ void Collect(GtkWidget* Root, GType Type, std::vector<GtkWidget*>& Found) {
   }
 }
 
-bool Refused(const std::function<void()>& Entry) {
+bool Refused(const std::function<void()>& entry) {
   try {
-    Entry();
+    entry();
   } catch (const Runtime::Program_Error&) {
     return true;
   } catch (...) {
@@ -41,12 +41,12 @@ bool Refused(const std::function<void()>& Entry) {
   return false;
 }
 
-}  // namespace
+}
 
-Before_Init_Refusals Try_Before_Init(const std::function<void()>& Entry) {
+Before_Init_Refusals Try_Before_Init(const std::function<void()>& entry) {
   Before_Init_Refusals refusals;
-  refusals.gui_thread_refused = Refused(Entry);
-  std::thread other([&] { refusals.other_thread_refused = Refused(Entry); });
+  refusals.gui_thread_refused = Refused(entry);
+  std::thread other([&] { refusals.other_thread_refused = Refused(entry); });
   other.join();
   refusals.windows_after = Toplevel_Count();
   return refusals;
@@ -68,7 +68,7 @@ std::vector<GtkWindow*> Toplevels() {
 
 int Toplevel_Count() { return static_cast<int>(Toplevels().size()); }
 
-GtkWidget* As_Widget(void* Object) { return Gtk::Missed::Checked_Cast<GtkWidget>(Object); }
+GtkWidget* As_Widget(void* object) { return Gtk::Missed::Checked_Cast<GtkWidget>(object); }
 
 std::vector<GtkDialog*> Shown_Dialogs() {
   std::vector<GtkDialog*> dialogs;
@@ -80,24 +80,24 @@ std::vector<GtkDialog*> Shown_Dialogs() {
   return dialogs;
 }
 
-std::vector<GtkWidget*> Below(void* Root, GType Type) {
+std::vector<GtkWidget*> Below(void* root, GType type) {
   std::vector<GtkWidget*> found;
-  Collect(As_Widget(Root), Type, found);
+  Collect(As_Widget(root), type, found);
   return found;
 }
 
-GtkWidget* Action_Button(GtkDialog* Dialog, const char* Stock_Id) {
-  for (GtkWidget* button : Below(gtk_dialog_get_action_area(Dialog), GTK_TYPE_BUTTON)) {
+GtkWidget* Action_Button(GtkDialog* dialog, const char* stock_id) {
+  for (GtkWidget* button : Below(gtk_dialog_get_action_area(dialog), GTK_TYPE_BUTTON)) {
     if (GTK_IS_CHECK_BUTTON(button)) continue;
     const gchar* label = gtk_button_get_label(reinterpret_cast<GtkButton*>(button));
-    if (label != nullptr && std::string(label) == Stock_Id) return button;
+    if (label != nullptr && std::string(label) == stock_id) return button;
   }
   return nullptr;
 }
 
-void Send_Delete_Event(GtkWidget* Window) {
+void Send_Delete_Event(GtkWidget* window) {
   GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(Window)));
+  event->any.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(window)));
   event->any.send_event = TRUE;
   gtk_main_do_event(event);
   gdk_event_free(event);
@@ -110,4 +110,4 @@ void Dismiss_Shown_Dialogs() {
 Driver::Driver(std::vector<Step> steps, std::chrono::seconds bound)
     : Step_Driver(std::move(steps), Options{bound, 5, g_timeout_add, Dismiss_Shown_Dialogs}) {}
 
-}  // namespace Tolvering_Test
+}

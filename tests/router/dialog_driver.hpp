@@ -21,9 +21,9 @@ struct Before_Init_Refusals {
   int windows_after = -1;  // toplevel windows after both calls
 };
 
-// Calls Entry on this thread, the future GUI thread, and then on another;
+// Calls entry on this thread, the future GUI thread, and then on another;
 // a call is refused when it raises Runtime::Program_Error.
-Before_Init_Refusals Try_Before_Init(const std::function<void()>& Entry);
+Before_Init_Refusals Try_Before_Init(const std::function<void()>& entry);
 
 // Makes a failed toolkit assertion end the binary, as in these tests it is
 // a fault of ours (a destroyed widget used again, a widget of the wrong
@@ -35,22 +35,22 @@ void Init_Router_With_Fatal_Criticals();
 std::vector<GtkWindow*> Toplevels();
 int Toplevel_Count();
 
-// Object, a widget, checked as the library's own casts check it.
-GtkWidget* As_Widget(void* Object);
+// object, a widget, checked as the library's own casts check it.
+GtkWidget* As_Widget(void* object);
 
 // The shown dialogs, of every kind.
 std::vector<GtkDialog*> Shown_Dialogs();
 
-// Every widget below Root (Root included) of the given type, internal
+// Every widget below root (root included) of the given type, internal
 // children included.
-std::vector<GtkWidget*> Below(void* Root, GType Type);
+std::vector<GtkWidget*> Below(void* root, GType type);
 
-// The button of the dialog's action area labelled with Stock_Id; check
+// The button of the dialog's action area labelled with stock_id; check
 // buttons are not counted. Null when there is none.
-GtkWidget* Action_Button(GtkDialog* Dialog, const char* Stock_Id);
+GtkWidget* Action_Button(GtkDialog* dialog, const char* stock_id);
 
-// What a window manager sends when the user closes Window.
-void Send_Delete_Event(GtkWidget* Window);
+// What a window manager sends when the user closes window.
+void Send_Delete_Event(GtkWidget* window);
 
 // Answers every shown dialog with a delete event, which ends its run.
 void Dismiss_Shown_Dialogs();
@@ -63,4 +63,4 @@ class Driver : public Step_Driver {
   explicit Driver(std::vector<Step> steps, std::chrono::seconds bound = std::chrono::seconds(30));
 };
 
-}  // namespace Tolvering_Test
+}

@@ -45,10 +45,10 @@ const auto* const Registered = testing::AddGlobalTestEnvironment(new Environment
 
 // The widgets of the box's message row: the content box without the
 // action area, which the toolkit keeps inside it.
-std::vector<GtkWidget*> In_Message(GtkDialog* Box, GType Type) {
+std::vector<GtkWidget*> In_Message(GtkDialog* box, GType type) {
   std::vector<GtkWidget*> found;
-  GtkWidget* const actions = gtk_dialog_get_action_area(Box);
-  for (GtkWidget* widget : Below(gtk_dialog_get_content_area(Box), Type)) {
+  GtkWidget* const actions = gtk_dialog_get_action_area(box);
+  for (GtkWidget* widget : Below(gtk_dialog_get_content_area(box), type)) {
     if (widget != actions && !gtk_widget_is_ancestor(widget, actions)) found.push_back(widget);
   }
   return found;
@@ -70,19 +70,19 @@ struct Box_Look {
   bool ok_is_default = false;
 };
 
-GtkWidget* Ok_Button(GtkDialog* Box) { return Action_Button(Box, GTK_STOCK_OK); }
+GtkWidget* Ok_Button(GtkDialog* box) { return Action_Button(box, GTK_STOCK_OK); }
 
-Box_Look Look_At(GtkDialog* Box) {
+Box_Look Look_At(GtkDialog* box) {
   Box_Look look;
-  GtkWindow* const window = reinterpret_cast<GtkWindow*>(Box);
+  GtkWindow* const window = reinterpret_cast<GtkWindow*>(box);
   const gchar* title = gtk_window_get_title(window);
   look.title = title == nullptr ? "" : title;
-  for (GtkWidget* image : In_Message(Box, GTK_TYPE_IMAGE)) {
+  for (GtkWidget* image : In_Message(box, GTK_TYPE_IMAGE)) {
     gchar* stock = nullptr;
     gtk_image_get_stock(reinterpret_cast<GtkImage*>(image), &stock, &look.icon_size);
     look.icon = stock == nullptr ? "?" : stock;
   }
-  const auto labels = In_Message(Box, GTK_TYPE_LABEL);
+  const auto labels = In_Message(box, GTK_TYPE_LABEL);
   if (labels.size() == 1) {
     GtkLabel* label = reinterpret_cast<GtkLabel*>(labels[0]);
     look.message = gtk_label_get_text(label);
@@ -93,8 +93,8 @@ Box_Look Look_At(GtkDialog* Box) {
   look.destroy_with_parent = gtk_window_get_destroy_with_parent(window) != FALSE;
   g_object_get(window, "window-position", &look.position, nullptr);
   look.transient_for = gtk_window_get_transient_for(window);
-  look.buttons = static_cast<int>(Below(gtk_dialog_get_action_area(Box), GTK_TYPE_BUTTON).size());
-  GtkWidget* ok = Ok_Button(Box);
+  look.buttons = static_cast<int>(Below(gtk_dialog_get_action_area(box), GTK_TYPE_BUTTON).size());
+  GtkWidget* ok = Ok_Button(box);
   look.ok_is_default = ok != nullptr && gtk_widget_has_default(ok);
   return look;
 }
@@ -107,15 +107,15 @@ GtkDialog* The_Box() {
   return dialogs.size() == 1 ? dialogs[0] : nullptr;
 }
 
-// A step that waits for the box (the one with Message, when given),
+// A step that waits for the box (the one with message, when given),
 // records what it shows and presses OK.
-Driver::Step Press_Ok(Box_Look& Seen, std::string Message = {}) {
-  return [&Seen, Message] {
+Driver::Step Press_Ok(Box_Look& seen, std::string message = {}) {
+  return [&seen, message] {
     GtkDialog* box = The_Box();
     if (box == nullptr) return false;
     const Box_Look look = Look_At(box);
-    if (!Message.empty() && look.message != Message) return false;
-    Seen = look;
+    if (!message.empty() && look.message != message) return false;
+    seen = look;
     GtkWidget* ok = Ok_Button(box);
     EXPECT_NE(ok, nullptr);
     if (ok != nullptr) gtk_button_clicked(reinterpret_cast<GtkButton*>(ok));
@@ -123,12 +123,12 @@ Driver::Step Press_Ok(Box_Look& Seen, std::string Message = {}) {
   };
 }
 
-// Say on a thread of its own, waited for on the GUI thread's main loop.
-void Say_From_Another_Thread(const std::function<void()>& Say, std::vector<Driver::Step> Steps) {
-  Driver driver(std::move(Steps));
+// say on a thread of its own, waited for on the GUI thread's main loop.
+void Say_From_Another_Thread(const std::function<void()>& say, std::vector<Driver::Step> steps) {
+  Driver driver(std::move(steps));
   std::atomic<bool> returned{false};
   std::thread writer([&] {
-    Say();
+    say();
     returned = true;
   });
   EXPECT_TRUE(Run_Main_Loop_Until([&] { return returned && driver.Done(); }));
@@ -358,10 +358,10 @@ struct Window_Owner {
 
 enum class Parent_State { Unrealised, Realised_Minimised, Shown };
 
-// The position that the toolkit itself gives a dialog made for Parent,
+// The position that the toolkit itself gives a dialog made for parent,
 // which a box for a shown parent keeps.
-GtkWindowPosition Toolkits_Own_Position(GtkWindow* Parent) {
-  GtkWidget* reference = gtk_dialog_new_with_buttons("", Parent, GTK_DIALOG_MODAL, nullptr);
+GtkWindowPosition Toolkits_Own_Position(GtkWindow* parent) {
+  GtkWidget* reference = gtk_dialog_new_with_buttons("", parent, GTK_DIALOG_MODAL, nullptr);
   GtkWindowPosition position = GTK_WIN_POS_NONE;
   g_object_get(reference, "window-position", &position, nullptr);
   gtk_widget_destroy(reference);
@@ -452,4 +452,4 @@ TEST(Message_Box, ClosingTheBoxEndsItToo) {
   EXPECT_TRUE(Shown_Dialogs().empty());
 }
 
-}  // namespace
+}

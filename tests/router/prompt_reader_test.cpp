@@ -69,4 +69,4 @@ TEST(Prompt_Reader, Agrees_With_A_Plain_Search) {
   }
 }
 
-}  // namespace
+}

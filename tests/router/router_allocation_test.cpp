@@ -16,7 +16,7 @@
 namespace {
 std::atomic<bool> Counting{false};
 std::atomic<int> Allocations{0};
-}  // namespace
+}
 
 void* operator new(std::size_t size) {
   if (Counting.load(std::memory_order_relaxed)) Allocations.fetch_add(1);
@@ -76,4 +76,4 @@ TEST(Router_Allocation, ASynchronousRequestAllocatesNothingAndAMessageOnce) {
   EXPECT_TRUE(Run_Main_Loop_Until([&] { return handled == 1; }));
 }
 
-}  // namespace
+}

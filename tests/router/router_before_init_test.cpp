@@ -65,4 +65,4 @@ TEST(Router_Before_Init, AfterInitTheGuiThreadsRequestsRunAtOnce) {
   EXPECT_EQ(Counted::Live, 0);
 }
 
-}  // namespace
+}

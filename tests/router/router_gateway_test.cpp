@@ -478,4 +478,4 @@ TEST(Router_Gateway, AFailureIsLoggedInTheDomainThatItsCallerNames) {
   }
 }
 
-}  // namespace
+}

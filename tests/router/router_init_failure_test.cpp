@@ -27,4 +27,4 @@ TEST(Router_Init_Failure, ABadPeriodRecordsTheThreadButInstallsNoTimer) {
   EXPECT_EQ(Router::Internal::GPS_Port(), 50000);
 }
 
-}  // namespace
+}

@@ -92,4 +92,4 @@ TEST(Router_Init, InstallsOneTimerWithThePeriodAndASecondInitChangesOnlyThePort)
   EXPECT_TRUE(Router::Internal::Is_GUI_Thread());
 }
 
-}  // namespace
+}

@@ -81,4 +81,4 @@ TEST(Router_Stress, SixteenThreadsOfMixedRequestsAndMessages) {
   EXPECT_EQ(Tracked::Copies.load(), Tracked::Destroyed.load());
 }
 
-}  // namespace
+}

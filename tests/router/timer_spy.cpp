@@ -8,7 +8,7 @@ namespace Tolvering_Test {
 std::atomic<int> Timers_Installed{0};
 std::atomic<guint32> Last_Timer_Interval{0};
 
-}  // namespace Tolvering_Test
+}
 
 // Defined in the test binary, this takes the place of the toolkit's
 // function for our code linked into it; it records the call and passes it

@@ -11,4 +11,4 @@ namespace Tolvering_Test {
 extern std::atomic<int> Timers_Installed;
 extern std::atomic<guint32> Last_Timer_Interval;
 
-}  // namespace Tolvering_Test
+}

@@ -17,9 +17,9 @@ namespace {
 using Gtk::Main::Router::Internal::Code_Address;
 namespace Parsers = Gtk::Main::Router::Internal;
 
-std::vector<Code_Address> Addresses_Of(std::string_view Text) {
-  std::vector<Code_Address> addresses(Parsers::Count_Items(Text));
-  Parsers::Read_Items(Text, addresses);
+std::vector<Code_Address> Addresses_Of(std::string_view text) {
+  std::vector<Code_Address> addresses(Parsers::Count_Items(text));
+  Parsers::Read_Items(text, addresses);
   return addresses;
 }
 
@@ -127,8 +127,8 @@ TEST(Trace_Parsers, TracebackLines) {
     const auto parsed = Parsers::Parse_Traceback_Line(c.line);
     ASSERT_EQ(parsed.has_value(), c.location.has_value()) << '"' << c.line << '"';
     if (parsed) {
-      EXPECT_EQ(std::string(parsed->File), c.location->first) << c.line;
-      EXPECT_EQ(std::string(parsed->Line), c.location->second) << c.line;
+      EXPECT_EQ(std::string(parsed->file), c.location->first) << c.line;
+      EXPECT_EQ(std::string(parsed->line), c.location->second) << c.line;
     }
   }
 }
@@ -144,8 +144,8 @@ TEST(Trace_Parsers, OurOwnTracebackLinesQualify) {
   const std::string line = text.substr(0, text.find('\n'));
   const auto parsed = Parsers::Parse_Traceback_Line(line);
   ASSERT_TRUE(parsed.has_value()) << line;
-  EXPECT_TRUE(std::string(parsed->File).ends_with("tests/router/trace_parsers_test.cpp")) << line;
-  EXPECT_FALSE(parsed->Line.empty()) << line;
+  EXPECT_TRUE(std::string(parsed->file).ends_with("tests/router/trace_parsers_test.cpp")) << line;
+  EXPECT_FALSE(parsed->line.empty()) << line;
 }
 
 // ---- The edit command -----------------------------------------------------
@@ -194,8 +194,8 @@ TEST(Edit_Command, CheckKeepsOneCommandOnOneLine) {
   };
   for (const Command_Case& c : cases) {
     const Parsers::Checked_Command checked = Parsers::Check_Command(c.line);
-    EXPECT_EQ(checked.Safe, c.safe) << c.name;
-    EXPECT_EQ(checked.Text, c.sent) << c.name;
+    EXPECT_EQ(checked.safe, c.safe) << c.name;
+    EXPECT_EQ(checked.text, c.sent) << c.name;
   }
 }
 
@@ -204,10 +204,10 @@ TEST(Edit_Command, CheckKeepsOneCommandOnOneLine) {
 TEST(Edit_Command, TheCommandOfATracebackLinePassesTheCheck) {
   const auto location = Parsers::Parse_Traceback_Line("0x1 in f at /work/main/router/trace.cpp:42");
   ASSERT_TRUE(location.has_value());
-  const std::string command = Parsers::Edit_Command(location->File, location->Line);
+  const std::string command = Parsers::Edit_Command(location->file, location->line);
   const Parsers::Checked_Command checked = Parsers::Check_Command(command);
-  EXPECT_TRUE(checked.Safe);
-  EXPECT_EQ(checked.Text, "Editor.edit /work/main/router/trace.cpp 42\n");
+  EXPECT_TRUE(checked.safe);
+  EXPECT_EQ(checked.text, "Editor.edit /work/main/router/trace.cpp 42\n");
 }
 
-}  // namespace
+}

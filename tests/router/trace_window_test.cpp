@@ -79,54 +79,54 @@ GtkDialog* Window() {
   return nullptr;
 }
 
-GtkWidget* Step_Button(GtkDialog* Dialog) { return Action_Button(Dialog, GTK_STOCK_MEDIA_NEXT); }
-GtkWidget* Run_Button(GtkDialog* Dialog) { return Action_Button(Dialog, GTK_STOCK_MEDIA_RECORD); }
-GtkWidget* Quit_Button(GtkDialog* Dialog) { return Action_Button(Dialog, GTK_STOCK_QUIT); }
+GtkWidget* Step_Button(GtkDialog* dialog) { return Action_Button(dialog, GTK_STOCK_MEDIA_NEXT); }
+GtkWidget* Run_Button(GtkDialog* dialog) { return Action_Button(dialog, GTK_STOCK_MEDIA_RECORD); }
+GtkWidget* Quit_Button(GtkDialog* dialog) { return Action_Button(dialog, GTK_STOCK_QUIT); }
 
-GtkToggleButton* Break_Box(GtkDialog* Dialog) {
-  const auto boxes = Below(gtk_dialog_get_action_area(Dialog), GTK_TYPE_CHECK_BUTTON);
+GtkToggleButton* Break_Box(GtkDialog* dialog) {
+  const auto boxes = Below(gtk_dialog_get_action_area(dialog), GTK_TYPE_CHECK_BUTTON);
   return boxes.size() == 1 ? reinterpret_cast<GtkToggleButton*>(boxes[0]) : nullptr;
 }
 
-GtkTextView* View_Of(GtkDialog* Dialog) {
-  const auto views = Below(gtk_dialog_get_content_area(Dialog), GTK_TYPE_TEXT_VIEW);
+GtkTextView* View_Of(GtkDialog* dialog) {
+  const auto views = Below(gtk_dialog_get_content_area(dialog), GTK_TYPE_TEXT_VIEW);
   return views.size() == 1 ? reinterpret_cast<GtkTextView*>(views[0]) : nullptr;
 }
 
-GtkTextBuffer* Buffer_Of(GtkDialog* Dialog) { return gtk_text_view_get_buffer(View_Of(Dialog)); }
+GtkTextBuffer* Buffer_Of(GtkDialog* dialog) { return gtk_text_view_get_buffer(View_Of(dialog)); }
 
-std::string Text_Of(GtkDialog* Dialog) {
+std::string Text_Of(GtkDialog* dialog) {
   GtkTextIter start;
   GtkTextIter end;
-  gtk_text_buffer_get_bounds(Buffer_Of(Dialog), &start, &end);
-  gchar* text = gtk_text_buffer_get_text(Buffer_Of(Dialog), &start, &end, TRUE);
+  gtk_text_buffer_get_bounds(Buffer_Of(dialog), &start, &end);
+  gchar* text = gtk_text_buffer_get_text(Buffer_Of(dialog), &start, &end, TRUE);
   std::string result = text;
   g_free(text);
   return result;
 }
 
-bool In_Break(GtkDialog* Dialog) {
-  return Dialog != nullptr && gtk_window_get_modal(reinterpret_cast<GtkWindow*>(Dialog)) &&
-         gtk_widget_get_sensitive(Step_Button(Dialog)) && gtk_widget_get_sensitive(Run_Button(Dialog));
+bool In_Break(GtkDialog* dialog) {
+  return dialog != nullptr && gtk_window_get_modal(reinterpret_cast<GtkWindow*>(dialog)) &&
+         gtk_widget_get_sensitive(Step_Button(dialog)) && gtk_widget_get_sensitive(Run_Button(dialog));
 }
 
 // ---- Backgrounds ---------------------------------------------------------------
 
 // The colour of tag number k, as the window is meant to make it.
-GdkColor Expected_Color(int Tag) {
+GdkColor Expected_Color(int tag) {
   namespace IHLS = Gdk::Color::IHLS;
-  return IHLS::To_RGB(IHLS::Val(IHLS::Gdk_IHLS_Color{0, 0xF000, 0x1D00}, Tag, 5), false);
+  return IHLS::To_RGB(IHLS::Val(IHLS::Gdk_IHLS_Color{0, 0xF000, 0x1D00}, tag, 5), false);
 }
 
-bool Same_Color(const GdkColor& A, const GdkColor& B) {
-  return A.red == B.red && A.green == B.green && A.blue == B.blue;
+bool Same_Color(const GdkColor& a, const GdkColor& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-// The tag number whose background the character at Offset has: -1 for
+// The tag number whose background the character at offset has: -1 for
 // none, -2 for a background that is no tag's, -3 for several.
-int Tag_At(GtkTextBuffer* Buffer, int Offset) {
+int Tag_At(GtkTextBuffer* buffer, int offset) {
   GtkTextIter iter;
-  gtk_text_buffer_get_iter_at_offset(Buffer, &iter, Offset);
+  gtk_text_buffer_get_iter_at_offset(buffer, &iter, offset);
   GSList* tags = gtk_text_iter_get_tags(&iter);
   int found = -1;
   int backgrounds = 0;
@@ -147,12 +147,12 @@ int Tag_At(GtkTextBuffer* Buffer, int Offset) {
   return backgrounds > 1 ? -3 : found;
 }
 
-// The tag numbers of every character of the buffer's text from Offset on
-// for Length characters; all the same number, or -4.
-int Tag_Of_Range(GtkTextBuffer* Buffer, int Offset, int Length) {
-  const int first = Tag_At(Buffer, Offset);
-  for (int i = 1; i < Length; ++i) {
-    if (Tag_At(Buffer, Offset + i) != first) return -4;
+// The tag numbers of every character of the buffer's text from offset on
+// for length characters; all the same number, or -4.
+int Tag_Of_Range(GtkTextBuffer* buffer, int offset, int length) {
+  const int first = Tag_At(buffer, offset);
+  for (int i = 1; i < length; ++i) {
+    if (Tag_At(buffer, offset + i) != first) return -4;
   }
   return first;
 }
@@ -161,22 +161,22 @@ int Tag_Of_Range(GtkTextBuffer* Buffer, int Offset, int Length) {
 
 using Step_Function = Driver::Step;
 
-void Click(GtkWidget* Button_Widget) {
-  ASSERT_NE(Button_Widget, nullptr);
-  gtk_button_clicked(reinterpret_cast<GtkButton*>(Button_Widget));
+void Click(GtkWidget* button_widget) {
+  ASSERT_NE(button_widget, nullptr);
+  gtk_button_clicked(reinterpret_cast<GtkButton*>(button_widget));
 }
 
-// A step that waits for a break whose window shows Text last, then clicks
-// the button that Which picks.
-Step_Function When_Breaking_On(std::string Text, GtkWidget* (*Which)(GtkDialog*)) {
-  return [Text, Which] {
+// A step that waits for a break whose window shows text last, then clicks
+// the button that which picks.
+Step_Function When_Breaking_On(std::string text, GtkWidget* (*which)(GtkDialog*)) {
+  return [text, which] {
     GtkDialog* window = Window();
     if (!In_Break(window)) return false;
     const std::string shown = Text_Of(window);
-    if (shown.size() < Text.size() || shown.compare(shown.size() - Text.size(), Text.size(), Text) != 0) {
+    if (shown.size() < text.size() || shown.compare(shown.size() - text.size(), text.size(), text) != 0) {
       return false;
     }
-    Click(Which(window));
+    Click(which(window));
     return true;
   };
 }
@@ -184,9 +184,9 @@ Step_Function When_Breaking_On(std::string Text, GtkWidget* (*Which)(GtkDialog*)
 // A writer on a thread of its own.
 class Writer {
  public:
-  Writer(std::string Message, bool Break)
-      : thread_([this, Message = std::move(Message), Break] {
-          Router::Trace(Message, Break);
+  Writer(std::string message, bool breaks)
+      : thread_([this, message = std::move(message), breaks] {
+          Router::Trace(message, breaks);
           returned_ = true;
         }) {}
   Writer(const Writer&) = delete;
@@ -218,8 +218,8 @@ class Watchdog {
   ~Watchdog() { g_source_remove(source_); }
 
  private:
-  static gboolean Tick(gpointer Self) {
-    auto* self = static_cast<Watchdog*>(Self);
+  static gboolean Tick(gpointer data) {
+    auto* self = static_cast<Watchdog*>(data);
     GtkDialog* window = Internal::Trace_Dialog();
     const bool breaking = window != nullptr && gtk_window_get_modal(reinterpret_cast<GtkWindow*>(window));
     const auto now = std::chrono::steady_clock::now();
@@ -257,11 +257,11 @@ class Trace_Window : public testing::Test {
     EXPECT_TRUE(Trace_Windows().empty());
   }
 
-  // Opens the window with Message, and ends its first break with the run
+  // Opens the window with message, and ends its first break with the run
   // button, so that the following messages do not break.
-  static void Open_Without_Breaks(const std::string& Message) {
-    Driver driver({When_Breaking_On(Message + "\n", Run_Button)});
-    Router::Trace(Message, false);
+  static void Open_Without_Breaks(const std::string& message) {
+    Driver driver({When_Breaking_On(message + "\n", Run_Button)});
+    Router::Trace(message, false);
     ASSERT_TRUE(driver.Done());
     ASSERT_NE(Window(), nullptr);
     ASSERT_FALSE(gtk_toggle_button_get_active(Break_Box(Window())));
@@ -296,29 +296,29 @@ struct Window_Look {
   bool editable = false;
 };
 
-Window_Look Look_At(GtkDialog* Dialog) {
+Window_Look Look_At(GtkDialog* dialog) {
   Window_Look look;
-  GtkWindow* window = reinterpret_cast<GtkWindow*>(Dialog);
-  look.breaking = In_Break(Dialog);
-  look.text = Text_Of(Dialog);
+  GtkWindow* window = reinterpret_cast<GtkWindow*>(dialog);
+  look.breaking = In_Break(dialog);
+  look.text = Text_Of(dialog);
   gtk_window_get_default_size(window, &look.width, &look.height);
-  look.break_active = gtk_toggle_button_get_active(Break_Box(Dialog)) != FALSE;
-  look.step_is_default = gtk_widget_has_default(Step_Button(Dialog)) != FALSE;
+  look.break_active = gtk_toggle_button_get_active(Break_Box(dialog)) != FALSE;
+  look.step_is_default = gtk_widget_has_default(Step_Button(dialog)) != FALSE;
   look.destroy_with_parent = gtk_window_get_destroy_with_parent(window) != FALSE;
   look.transient_for = gtk_window_get_transient_for(window);
   Gtk::Missed::Owners::List children(
-      gtk_container_get_children(reinterpret_cast<GtkContainer*>(gtk_dialog_get_action_area(Dialog))));
+      gtk_container_get_children(reinterpret_cast<GtkContainer*>(gtk_dialog_get_action_area(dialog))));
   for (GList* cell = children.get(); cell != nullptr; cell = cell->next) {
     const gchar* label = gtk_button_get_label(static_cast<GtkButton*>(cell->data));
     look.buttons.emplace_back(label == nullptr ? "?" : label);
-    look.responses.push_back(gtk_dialog_get_response_for_widget(Dialog, As_Widget(cell->data)));
+    look.responses.push_back(gtk_dialog_get_response_for_widget(dialog, As_Widget(cell->data)));
   }
-  GtkRcStyle* style = gtk_widget_get_modifier_style(As_Widget(View_Of(Dialog)));
+  GtkRcStyle* style = gtk_widget_get_modifier_style(As_Widget(View_Of(dialog)));
   PangoFontDescription* wanted = pango_font_description_from_string("monospace 10");
   look.font_is_monospace_10 =
       style->font_desc != nullptr && pango_font_description_equal(style->font_desc, wanted);
   pango_font_description_free(wanted);
-  const auto scrolled = Below(gtk_dialog_get_content_area(Dialog), GTK_TYPE_SCROLLED_WINDOW);
+  const auto scrolled = Below(gtk_dialog_get_content_area(dialog), GTK_TYPE_SCROLLED_WINDOW);
   if (scrolled.size() == 1) {
     GtkPolicyType horizontal = GTK_POLICY_NEVER;
     GtkPolicyType vertical = GTK_POLICY_NEVER;
@@ -327,7 +327,7 @@ Window_Look Look_At(GtkDialog* Dialog) {
     look.scrolling_automatic =
         horizontal == GTK_POLICY_AUTOMATIC && vertical == GTK_POLICY_AUTOMATIC;
   }
-  look.editable = gtk_text_view_get_editable(View_Of(Dialog)) != FALSE;
+  look.editable = gtk_text_view_get_editable(View_Of(dialog)) != FALSE;
   return look;
 }
 
@@ -423,7 +423,7 @@ TEST_F(Trace_Window, SixMessagesGetTagsZeroToFourThenZeroAgain) {
 }
 
 // The user closes the window as the window manager lets them.
-void Close_By_Window_Manager(GtkDialog* Dialog) { Send_Delete_Event(As_Widget(Dialog)); }
+void Close_By_Window_Manager(GtkDialog* dialog) { Send_Delete_Event(As_Widget(dialog)); }
 
 TEST_F(Trace_Window, ClosingDuringABreakLetsTheWriterGoAndTheNextWindowContinuesTheTags) {
   const int start = Internal::Current_Tag();
@@ -643,9 +643,9 @@ struct Menu_Item_Look {
 // view's "populate-popup".
 struct Popup {
   GtkWidget* menu;
-  explicit Popup(GtkTextView* View) : menu(gtk_menu_new()) {
+  explicit Popup(GtkTextView* view) : menu(gtk_menu_new()) {
     g_object_ref_sink(menu);
-    g_signal_emit_by_name(View, "populate-popup", menu);
+    g_signal_emit_by_name(view, "populate-popup", menu);
   }
   Popup(const Popup&) = delete;
   Popup& operator=(const Popup&) = delete;
@@ -679,11 +679,11 @@ struct Popup {
     return items;
   }
 
-  GtkMenuItem* Item(const std::string& Label) const {
+  GtkMenuItem* Item(const std::string& caption) const {
     Gtk::Missed::Owners::List children(gtk_container_get_children(reinterpret_cast<GtkContainer*>(menu)));
     for (GList* cell = children.get(); cell != nullptr; cell = cell->next) {
       GtkWidget* label = gtk_bin_get_child(static_cast<GtkBin*>(cell->data));
-      if (GTK_IS_LABEL(label) && gtk_label_get_text(reinterpret_cast<GtkLabel*>(label)) == Label) {
+      if (GTK_IS_LABEL(label) && gtk_label_get_text(reinterpret_cast<GtkLabel*>(label)) == caption) {
         return static_cast<GtkMenuItem*>(cell->data);
       }
     }
@@ -693,8 +693,8 @@ struct Popup {
 
 GtkClipboard* Clipboard() { return gtk_clipboard_get(GDK_NONE); }
 
-void Set_Clipboard_Text(const std::string& Text) {
-  gtk_clipboard_set_text(Clipboard(), Text.c_str(), static_cast<gint>(Text.size()));
+void Set_Clipboard_Text(const std::string& text) {
+  gtk_clipboard_set_text(Clipboard(), text.c_str(), static_cast<gint>(text.size()));
 }
 
 // Clipboard contents that are not text.
@@ -718,9 +718,9 @@ std::string Real_Traceback_Line() {
   return text.substr(0, text.find('\n'));
 }
 
-std::string File_And_Line_Of(const std::string& Line) {
+std::string File_And_Line_Of(const std::string& line) {
   // "0xADDR in NAME at FILE:LINE" -> "FILE LINE"
-  std::string file_and_line = Line.substr(Line.find(" at ") + 4);
+  std::string file_and_line = line.substr(line.find(" at ") + 4);
   file_and_line[file_and_line.rfind(':')] = ' ';
   return file_and_line;
 }
@@ -989,13 +989,13 @@ TEST_F(Trace_Window, TheLineUnderThePointerIsItsWholeBufferLine) {
   EXPECT_FALSE(gtk_text_iter_starts_line(&inside)) << "the long line was not wrapped";
 }
 
-// The heading and lines that a paste writes for Addresses.
-std::string Pasted(const std::vector<void*>& Addresses) {
-  return "Symbolic stack traceback from the clipboard:\n" + Runtime::Symbolic_Traceback(Addresses) +
+// The heading and lines that a paste writes for addresses.
+std::string Pasted(const std::vector<void*>& addresses) {
+  return "Symbolic stack traceback from the clipboard:\n" + Runtime::Symbolic_Traceback(addresses) +
          "\n\n";
 }
 
-void* Address(std::uintptr_t Value) { return reinterpret_cast<void*>(Value); }
+void* Address(std::uintptr_t value) { return reinterpret_cast<void*>(value); }
 
 struct Clipboard_Case {
   const char* text;
@@ -1137,4 +1137,4 @@ TEST_F(Trace_Window, AfterTheMainLoopQuitsATraceBuildsANewWindow) {
   static_cast<void>(old_window);
 }
 
-}  // namespace
+}

@@ -68,7 +68,7 @@ bool Is_GUI_Thread() noexcept;
 // Hands a message to the gateway without waiting for its service; from then
 // on the GUI thread owns it. Program_Error before Init; the message is then
 // still the caller's.
-void Hand_Over(Request_Data_Ptr Message);
+void Hand_Over(Request_Data_Ptr message);
 
 // Writes the critical log record of a failure inside a callback, for a
 // callback that lets no exception out (a message's service, the router's
@@ -80,7 +80,7 @@ void Hand_Over(Request_Data_Ptr Message);
 // memory) is lost. GUI thread, or any thread that handles such a failure.
 void Log_Failure(const char* domain, std::string_view where) noexcept;
 
-}  // namespace Internal
+}
 
 // A synchronous request that runs Callback(Data) on the GUI thread. Data is
 // shared with the GUI thread for the duration of the call and never copied;
@@ -159,4 +159,4 @@ class Generic_Message {
   };
 };
 
-}  // namespace Gtk::Main::Router
+}

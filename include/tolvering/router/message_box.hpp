@@ -32,4 +32,4 @@ void Say(std::string_view Message, std::string_view Title = {},
          Message_Dialog_Type Dialog_Type = Message_Dialog_Type::Information,
          GtkJustification Justification = GTK_JUSTIFY_LEFT, GtkWindow* Parent = nullptr);
 
-}  // namespace Gtk::Main::Router
+}

@@ -32,4 +32,4 @@ void Trace(std::string_view Message, bool Break = false);
 // call-stack locations) as the message.
 void Trace(const std::exception_ptr& Error, bool Break = false);
 
-}  // namespace Gtk::Main::Router
+}
