@@ -3,7 +3,7 @@
 namespace Counter_Demo {
 
 Counter_Monitor::Counter_Monitor()
-    : Wait_For_Start_Entry(
+    : wait_for_start_entry_(
           *this, [this] { return Should_Start || Should_Quit; },
           [this](No_Parameters&) -> Runtime::Entry<No_Parameters>* {
             Should_Start = false;
@@ -11,7 +11,7 @@ Counter_Monitor::Counter_Monitor()
             Is_Running = true;
             return nullptr;
           }),
-      Wait_Until_Finished_Entry(
+      wait_until_finished_entry_(
           *this, [this] { return !Is_Running; },
           [](No_Parameters&) -> Runtime::Entry<No_Parameters>* { return nullptr; }) {}
 
@@ -21,7 +21,7 @@ void Counter_Monitor::Start() {
 
 void Counter_Monitor::Wait_For_Start() {
   No_Parameters none;
-  Wait_For_Start_Entry.Call(none);
+  wait_for_start_entry_.Call(none);
 }
 
 void Counter_Monitor::Stop() {
@@ -50,15 +50,15 @@ bool Counter_Monitor::Check_If_Running() const {
 
 void Counter_Monitor::Wait_Until_Finished() {
   No_Parameters none;
-  Wait_Until_Finished_Entry.Call(none);
+  wait_until_finished_entry_.Call(none);
 }
 
 std::size_t Counter_Monitor::Waiting_For_Start() const {
-  return Function([this] { return Wait_For_Start_Entry.Queued(); });
+  return Function([this] { return wait_for_start_entry_.Queued(); });
 }
 
 std::size_t Counter_Monitor::Waiting_Until_Finished() const {
-  return Function([this] { return Wait_Until_Finished_Entry.Queued(); });
+  return Function([this] { return wait_until_finished_entry_.Queued(); });
 }
 
 }

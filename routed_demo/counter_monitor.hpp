@@ -78,8 +78,8 @@ class Counter_Monitor final : private Runtime::Monitor {
   bool Should_Quit = false;
   bool Is_Running = false;
 
-  Runtime::Entry<No_Parameters> Wait_For_Start_Entry;
-  Runtime::Entry<No_Parameters> Wait_Until_Finished_Entry;
+  Runtime::Entry<No_Parameters> wait_for_start_entry_;
+  Runtime::Entry<No_Parameters> wait_until_finished_entry_;
 };
 
 }

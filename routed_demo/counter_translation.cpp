@@ -17,7 +17,7 @@ void Ask_For_Utf8_Once() {
       ::bind_textdomain_codeset(Message_Domain, "UTF-8") != nullptr;
 }
 
-}  // namespace
+}
 
 std::string operator-(std::string_view Msg) {
   // gettext answers the empty message with the catalogue's header entry,
@@ -29,4 +29,4 @@ std::string operator-(std::string_view Msg) {
   return std::string(::dgettext(Message_Domain, message.c_str()));
 }
 
-}  // namespace Counter_Demo
+}

@@ -19,4 +19,4 @@ inline constexpr const char* Message_Domain = "zandrevo";
 // Use it as -" Run "sv (a string literal alone cannot carry an operator).
 std::string operator-(std::string_view Msg);
 
-}  // namespace Counter_Demo
+}

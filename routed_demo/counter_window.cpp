@@ -47,12 +47,12 @@ void Guarded(Handler&& handler) noexcept {
   }
 }
 
-void Run_Clicked(GtkButton* Button, gpointer) {
-  Guarded([Button] { On_Run_Button_Clicked(Button); });
+void Run_Clicked(GtkButton* button, gpointer) {
+  Guarded([button] { On_Run_Button_Clicked(button); });
 }
 
-void Quit_Clicked(GtkButton* Button, gpointer) {
-  Guarded([Button] { On_Quit_Button_Clicked(Button); });
+void Quit_Clicked(GtkButton* button, gpointer) {
+  Guarded([button] { On_Quit_Button_Clicked(button); });
 }
 
 gboolean Window_Delete_Event(GtkWidget* window, GdkEvent* event, gpointer) {

@@ -278,4 +278,4 @@ TEST(Counter_Monitor, ManyRunsBetweenTwoThreads) {
   EXPECT_EQ(runs.load(), 2000);
 }
 
-}  // namespace
+}

@@ -21,9 +21,9 @@ TEST(Counter_Program, CountImageHasALeadingBlankForNaturalNumbers) {
   for (const auto& c : cases) EXPECT_EQ(Counter_Demo::Count_Image(c.count), c.image);
 }
 
-std::exception_ptr Raised(const char* Message) {
+std::exception_ptr Raised(const char* message) {
   try {
-    throw Runtime::Constraint_Error(Message);
+    throw Runtime::Constraint_Error(message);
   } catch (...) {
     return std::current_exception();
   }
@@ -66,4 +66,4 @@ TEST(Counter_Program, WithoutAFailureNothingIsRaised) {
   EXPECT_NO_THROW(Counter_Demo::Raise_Main_Loop_Failure());
 }
 
-}  // namespace
+}

@@ -107,4 +107,4 @@ TEST(Counter_Translation, ABoundCatalogueTranslatesItsTextsOnly) {
   EXPECT_EQ(-std::string(" Run "), " Run ");
 }
 
-}  // namespace
+}

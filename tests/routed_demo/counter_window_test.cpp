@@ -22,8 +22,8 @@ using Tolvering_Test::Wait_Until;
 
 std::string Title() { return gtk_window_get_title(Global_Window->Window); }
 std::string Label_Text() { return gtk_label_get_text(Global_Window->Counter_Label); }
-std::string Caption(GtkButton* Button) { return gtk_button_get_label(Button); }
-bool Sensitive(GtkButton* Button) { return GTK_WIDGET_SENSITIVE(GTK_WIDGET(Button)); }
+std::string Caption(GtkButton* button) { return gtk_button_get_label(button); }
+bool Sensitive(GtkButton* button) { return GTK_WIDGET_SENSITIVE(GTK_WIDGET(button)); }
 
 GtkAllocation Allocation_Of(gpointer widget) { return GTK_WIDGET(widget)->allocation; }
 

@@ -38,7 +38,7 @@ void Remove_Directory(const std::string& directory) {
   std::filesystem::remove_all(directory, ignored);
 }
 
-}  // namespace
+}
 
 Test_Catalogue::Test_Catalogue(std::initializer_list<Translation> texts,
                                const char* messages_locale)
@@ -104,4 +104,4 @@ Generated_Locale::~Generated_Locale() {
   Remove_Directory(directory_);
 }
 
-}  // namespace Tolvering_Test
+}

@@ -64,4 +64,4 @@ class Generated_Locale {
   bool ok_ = false;
 };
 
-}  // namespace Tolvering_Test
+}
