@@ -26,7 +26,7 @@ void Finish(int& /*unused*/) {
   gtk_main_quit();
 }
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);

@@ -111,4 +111,4 @@ TEST(Exception_Information, AddressesAreSeparatedBySingleBlanksInLowerCase) {
   EXPECT_EQ(addresses.back(), '\n');
 }
 
-}  // namespace
+}

@@ -24,90 +24,90 @@ class Token_Monitor final : private Runtime::Monitor {
   };
 
   Token_Monitor()
-      : Take_Entry(
-            *this, [this] { return Tokens > 0; },
+      : take_entry_(
+            *this, [this] { return tokens_ > 0; },
             [this](Taker& taker) { return Take_Token(taker); }),
-        Gated_Entry(
-            *this, [this] { return Tokens > 0; },
-            [this](Taker&) -> Runtime::Entry<Taker>* { return &Gate_Entry; }),
-        Gate_Entry(
-            *this, [this] { return Gate_Open; },
+        gated_entry_(
+            *this, [this] { return tokens_ > 0; },
+            [this](Taker&) -> Runtime::Entry<Taker>* { return &gate_entry_; }),
+        gate_entry_(
+            *this, [this] { return gate_open_; },
             [this](Taker& taker) { return Take_Token(taker); }),
-        Failing_Entry(
-            *this, [this] { return Fail_Now; },
+        failing_entry_(
+            *this, [this] { return fail_now_; },
             [this](Taker&) -> Runtime::Entry<Taker>* {
-              Fail_Now = false;
+              fail_now_ = false;
               Runtime::Constraint_Error error("no token for you");
-              Raised_Stack = error.Stack();
+              raised_stack_ = error.Stack();
               throw error;
             }) {}
 
-  void Take(Taker& taker) { Take_Entry.Call(taker); }
-  void Take_Through_Gate(Taker& taker) { Gated_Entry.Call(taker); }
-  void Fail_Next(Taker& taker) { Failing_Entry.Call(taker); }
+  void Take(Taker& taker) { take_entry_.Call(taker); }
+  void Take_Through_Gate(Taker& taker) { gated_entry_.Call(taker); }
+  void Fail_Next(Taker& taker) { failing_entry_.Call(taker); }
 
   void Put(int n) {
-    Procedure([&] { Tokens += n; });
+    Procedure([&] { tokens_ += n; });
   }
   void Open_Gate() {
-    Procedure([&] { Gate_Open = true; });
+    Procedure([&] { gate_open_ = true; });
   }
   void Make_Fail() {
-    Procedure([&] { Fail_Now = true; });
+    Procedure([&] { fail_now_ = true; });
   }
   // Takes a token without waiting, if there is one.
   bool Try_Take() {
     return Procedure([&] {
-      if (Tokens == 0) return false;
-      --Tokens;
+      if (tokens_ == 0) return false;
+      --tokens_;
       return true;
     });
   }
   void Put_Then_Throw() {
     Procedure([&] {
-      ++Tokens;
+      ++tokens_;
       throw Runtime::Use_Error("after the put");
     });
   }
 
   int Available() const {
-    return Function([&] { return Tokens; });
+    return Function([&] { return tokens_; });
   }
   std::vector<int> Taken_Order() const {
-    return Function([&] { return Order; });
+    return Function([&] { return order_; });
   }
   std::size_t Queued_On_Take() const {
-    return Function([&] { return Take_Entry.Queued(); });
+    return Function([&] { return take_entry_.Queued(); });
   }
   std::size_t Queued_On_Gate() const {
-    return Function([&] { return Gate_Entry.Queued(); });
+    return Function([&] { return gate_entry_.Queued(); });
   }
   std::size_t Queued_On_Failing() const {
-    return Function([&] { return Failing_Entry.Queued(); });
+    return Function([&] { return failing_entry_.Queued(); });
   }
   Runtime::Call_Stack Stack_Of_Raise() const {
-    return Function([&] { return Raised_Stack; });
+    return Function([&] { return raised_stack_; });
   }
 
  private:
   // The body of both taking entries; holds the mutex.
   Runtime::Entry<Taker>* Take_Token(Taker& taker) {
-    --Tokens;
+    --tokens_;
     taker.served = true;
-    Order.push_back(taker.id);
+    order_.push_back(taker.id);
     return nullptr;
   }
 
-  int Tokens = 0;            // guarded
-  bool Gate_Open = false;    // guarded
-  bool Fail_Now = false;     // guarded
-  std::vector<int> Order;    // guarded
-  Runtime::Call_Stack Raised_Stack;  // guarded
+  int tokens_ = 0;            // guarded
+  bool gate_open_ = false;    // guarded
+  bool fail_now_ = false;     // guarded
+  std::vector<int> order_;    // guarded
+  Runtime::Call_Stack raised_stack_;  // guarded
 
-  Runtime::Entry<Taker> Take_Entry;
-  Runtime::Entry<Taker> Gated_Entry;
-  Runtime::Entry<Taker> Gate_Entry;
-  Runtime::Entry<Taker> Failing_Entry;
+  Runtime::Entry<Taker> take_entry_;
+  Runtime::Entry<Taker> gated_entry_;
+  Runtime::Entry<Taker> gate_entry_;
+  Runtime::Entry<Taker> failing_entry_;
 };
 
 // The serving rule: the Put that opens the barrier runs the waiter's body
@@ -212,4 +212,4 @@ TEST(Monitor, AProcedureThatRaisesStillServesTheWaiters) {
   EXPECT_TRUE(taker.served);
 }
 
-}  // namespace
+}

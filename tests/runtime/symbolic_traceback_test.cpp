@@ -43,35 +43,35 @@ volatile int Sink = 0;
 int Call_Lines[3] = {};  // line of the call in Level_Three, Two, One
 
 [[gnu::noinline]] Runtime::Call_Stack Level_Three() {
-  Runtime::Call_Stack Stack = Runtime::Call_Stack::Here(); Call_Lines[0] = __LINE__;
+  Runtime::Call_Stack stack = Runtime::Call_Stack::Here(); Call_Lines[0] = __LINE__;
   Sink = Sink + 1;
-  return Stack;
+  return stack;
 }
 
 [[gnu::noinline]] Runtime::Call_Stack Level_Two() {
-  Runtime::Call_Stack Stack = Level_Three(); Call_Lines[1] = __LINE__;
+  Runtime::Call_Stack stack = Level_Three(); Call_Lines[1] = __LINE__;
   Sink = Sink + 2;
-  return Stack;
+  return stack;
 }
 
 [[gnu::noinline]] Runtime::Call_Stack Level_One() {
-  Runtime::Call_Stack Stack = Level_Two(); Call_Lines[2] = __LINE__;
+  Runtime::Call_Stack stack = Level_Two(); Call_Lines[2] = __LINE__;
   Sink = Sink + 3;
-  return Stack;
+  return stack;
 }
 
 template <typename T>
-[[gnu::noinline]] T Twice(T Value) {
+[[gnu::noinline]] T Twice(T value) {
   Sink = Sink + 4;
-  return Value + Value;
+  return value + value;
 }
 
-}  // namespace Traceback_Test
+}
 
 namespace {
 
-[[gnu::noinline]] int Local_Function(int Value) {
-  Traceback_Test::Sink = Value * 3;
+[[gnu::noinline]] int Local_Function(int value) {
+  Traceback_Test::Sink = value * 3;
   return Traceback_Test::Sink;
 }
 
@@ -79,15 +79,15 @@ int Inlined_Call_Line = 0;  // line of the call in Inlined_Capture
 
 // Internal linkage: the debugging information has no linkage name for it.
 [[gnu::always_inline]] inline Runtime::Call_Stack Inlined_Capture() {
-  Runtime::Call_Stack Stack = Runtime::Call_Stack::Here(); Inlined_Call_Line = __LINE__;
+  Runtime::Call_Stack stack = Runtime::Call_Stack::Here(); Inlined_Call_Line = __LINE__;
   Traceback_Test::Sink = Traceback_Test::Sink + 5;
-  return Stack;
+  return stack;
 }
 
 [[gnu::noinline]] Runtime::Call_Stack Calls_Inlined() {
-  Runtime::Call_Stack Stack = Inlined_Capture();
+  Runtime::Call_Stack stack = Inlined_Capture();
   Traceback_Test::Sink = Traceback_Test::Sink + 6;
-  return Stack;
+  return stack;
 }
 
 #if defined(__x86_64__)
@@ -104,182 +104,182 @@ asm(".pushsection .text.traceback_test_without_debug_info,\"ax\",@progbits\n"
     ".popsection\n");
 #endif
 
-void* Entry_Plus_One(auto* Function) {
+void* Entry_Plus_One(auto* function) {
   // The facility reads every address as a return address (it looks up the
   // byte before); one past the entry stands for a return to the entry.
-  return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(Function) + 1);
+  return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(function) + 1);
 }
 
-std::string Hex(std::uintptr_t Value) {
-  char Digits[24] = {};
-  const auto End = std::to_chars(Digits, Digits + sizeof Digits, Value, 16).ptr;
-  return "0x" + std::string(Digits, End);
+std::string Hex(std::uintptr_t value) {
+  char digits[24] = {};
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+  return "0x" + std::string(digits, end);
 }
 
-std::vector<std::string> Lines_Of(const std::string& Text) {
-  std::vector<std::string> Lines;
-  std::size_t Start = 0;
-  while (Start < Text.size()) {
-    const std::size_t End = Text.find('\n', Start);
-    if (End == std::string::npos) {
-      ADD_FAILURE() << "last line without a line feed: " << Text.substr(Start);
-      Lines.push_back(Text.substr(Start));
+std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "last line without a line feed: " << text.substr(start);
+      lines.push_back(text.substr(start));
       break;
     }
-    Lines.push_back(Text.substr(Start, End - Start));
-    Start = End + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
   }
-  return Lines;
+  return lines;
 }
 
 // One traceback line read the way the trace window reads it: four times up
 // to a blank and past it, then the file name up to the colon, then digits.
 struct Parsed_Line {
-  std::string Address, In, Name, At, File, Line, Rest;
+  std::string address, in, name, at, file, line, rest;
 };
 
-std::optional<Parsed_Line> Parse(std::string_view Line) {
-  std::string Fields[4];
-  std::size_t Pointer = 0;
-  for (std::string& Field : Fields) {
-    const std::size_t Blank = Line.find(' ', Pointer);
-    if (Blank == std::string_view::npos) return std::nullopt;
-    Field = Line.substr(Pointer, Blank - Pointer);
-    Pointer = Blank + 1;
+std::optional<Parsed_Line> Parse(std::string_view line) {
+  std::string fields[4];
+  std::size_t pointer = 0;
+  for (std::string& field : fields) {
+    const std::size_t blank = line.find(' ', pointer);
+    if (blank == std::string_view::npos) return std::nullopt;
+    field = line.substr(pointer, blank - pointer);
+    pointer = blank + 1;
   }
-  const std::size_t Colon = Line.find(':', Pointer);
-  if (Colon == std::string_view::npos) return std::nullopt;
-  std::size_t Digits_End = Colon + 1;
-  while (Digits_End < Line.size() && Line[Digits_End] >= '0' && Line[Digits_End] <= '9') {
-    ++Digits_End;
+  const std::size_t colon = line.find(':', pointer);
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::size_t digits_end = colon + 1;
+  while (digits_end < line.size() && line[digits_end] >= '0' && line[digits_end] <= '9') {
+    ++digits_end;
   }
-  return Parsed_Line{Fields[0], Fields[1], Fields[2], Fields[3],
-                     std::string(Line.substr(Pointer, Colon - Pointer)),
-                     std::string(Line.substr(Colon + 1, Digits_End - Colon - 1)),
-                     std::string(Line.substr(Digits_End))};
+  return Parsed_Line{fields[0], fields[1], fields[2], fields[3],
+                     std::string(line.substr(pointer, colon - pointer)),
+                     std::string(line.substr(colon + 1, digits_end - colon - 1)),
+                     std::string(line.substr(digits_end))};
 }
 
 // Every line the facility writes must keep the trace window's form.
-Parsed_Line Parse_Checked(const std::string& Line, std::uintptr_t Address) {
-  const std::optional<Parsed_Line> Parsed = Parse(Line);
-  if (!Parsed) {
-    ADD_FAILURE() << "not in the trace window's form: " << Line;
+Parsed_Line Parse_Checked(const std::string& line, std::uintptr_t address) {
+  const std::optional<Parsed_Line> parsed = Parse(line);
+  if (!parsed) {
+    ADD_FAILURE() << "not in the trace window's form: " << line;
     return {};
   }
-  EXPECT_EQ(Parsed->Address, Hex(Address)) << Line;
-  EXPECT_EQ(Parsed->In, "in") << Line;
-  EXPECT_EQ(Parsed->At, "at") << Line;
-  EXPECT_FALSE(Parsed->Name.empty()) << Line;
-  EXPECT_FALSE(Parsed->Line.empty()) << Line;
-  return *Parsed;
+  EXPECT_EQ(parsed->address, Hex(address)) << line;
+  EXPECT_EQ(parsed->in, "in") << line;
+  EXPECT_EQ(parsed->at, "at") << line;
+  EXPECT_FALSE(parsed->name.empty()) << line;
+  EXPECT_FALSE(parsed->line.empty()) << line;
+  return *parsed;
 }
 
-std::uintptr_t Value_Of(void* Address) {
-  return reinterpret_cast<std::uintptr_t>(Address);
+std::uintptr_t Value_Of(void* address) {
+  return reinterpret_cast<std::uintptr_t>(address);
 }
 
 // The executable's load bias and the address ranges of its segments.
 struct Executable_Image {
-  std::uintptr_t Bias = 0;
-  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Segments;
-  bool Holds(std::uintptr_t Address) const {
-    for (const auto& [Low, High] : Segments) {
-      if (Address >= Low && Address < High) return true;
+  std::uintptr_t bias = 0;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> segments;
+  bool Holds(std::uintptr_t address) const {
+    for (const auto& [Low, High] : segments) {
+      if (address >= Low && address < High) return true;
     }
     return false;
   }
 };
 
 Executable_Image Executable() {
-  Executable_Image Image;
+  Executable_Image image;
   // The first object that the dynamic linker lists is the program itself.
   dl_iterate_phdr(
-      [](dl_phdr_info* Info, std::size_t, void* Data) {
-        auto& Found = *static_cast<Executable_Image*>(Data);
-        Found.Bias = Info->dlpi_addr;
-        for (int I = 0; I < Info->dlpi_phnum; ++I) {
-          const ElfW(Phdr)& Header = Info->dlpi_phdr[I];
-          if (Header.p_type == PT_LOAD) {
-            const std::uintptr_t Low = Info->dlpi_addr + Header.p_vaddr;
-            Found.Segments.emplace_back(Low, Low + Header.p_memsz);
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto& found = *static_cast<Executable_Image*>(data);
+        found.bias = info->dlpi_addr;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& header = info->dlpi_phdr[i];
+          if (header.p_type == PT_LOAD) {
+            const std::uintptr_t low = info->dlpi_addr + header.p_vaddr;
+            found.segments.emplace_back(low, low + header.p_memsz);
           }
         }
         return 1;
       },
-      &Image);
-  return Image;
+      &image);
+  return image;
 }
 
 struct Pipe_Closer {
-  void operator()(FILE* Pipe) const noexcept { pclose(Pipe); }
+  void operator()(FILE* pipe) const noexcept { pclose(pipe); }
 };
 
-std::string Output_Of(const std::string& Command) {
-  const std::unique_ptr<FILE, Pipe_Closer> Pipe{popen(Command.c_str(), "r")};
-  if (!Pipe) return {};
-  std::string Output;
-  char Buffer[4096];
-  std::size_t Count = 0;
-  while ((Count = std::fread(Buffer, 1, sizeof Buffer, Pipe.get())) > 0) {
-    Output.append(Buffer, Count);
+std::string Output_Of(const std::string& command) {
+  const std::unique_ptr<FILE, Pipe_Closer> pipe{popen(command.c_str(), "r")};
+  if (!pipe) return {};
+  std::string output;
+  char buffer[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+    output.append(buffer, count);
   }
-  return Output;
+  return output;
 }
 
 struct Addr2line_Answer {
-  std::string Function, File, Line;
+  std::string function, file, line;
 };
 
 // `addr2line -f -C` on file-relative addresses of this executable: the
 // function, then "FILE:LINE" with an optional " (discriminator N)"; an
 // unknown line is "?", which the facility writes as 0.
-std::vector<Addr2line_Answer> Ask_Addr2line(const std::vector<std::uintptr_t>& Offsets) {
-  std::string Command = "addr2line -f -C -e '" +
+std::vector<Addr2line_Answer> Ask_Addr2line(const std::vector<std::uintptr_t>& offsets) {
+  std::string command = "addr2line -f -C -e '" +
                         std::filesystem::read_symlink("/proc/self/exe").string() + "'";
-  for (const std::uintptr_t Offset : Offsets) Command += " " + Hex(Offset);
-  const std::vector<std::string> Lines = Lines_Of(Output_Of(Command));
-  std::vector<Addr2line_Answer> Answers;
-  for (std::size_t I = 0; I + 1 < Lines.size(); I += 2) {
-    std::string Location = Lines[I + 1];
-    Location = Location.substr(0, Location.find(" (discriminator"));
-    const std::size_t Colon = Location.rfind(':');
-    Addr2line_Answer Answer{Lines[I], Location.substr(0, Colon), Location.substr(Colon + 1)};
-    if (Answer.Line == "?") Answer.Line = "0";
-    Answers.push_back(Answer);
+  for (const std::uintptr_t offset : offsets) command += " " + Hex(offset);
+  const std::vector<std::string> lines = Lines_Of(Output_Of(command));
+  std::vector<Addr2line_Answer> answers;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    std::string location = lines[i + 1];
+    location = location.substr(0, location.find(" (discriminator"));
+    const std::size_t colon = location.rfind(':');
+    Addr2line_Answer answer{lines[i], location.substr(0, colon), location.substr(colon + 1)};
+    if (answer.line == "?") answer.line = "0";
+    answers.push_back(answer);
   }
-  return Answers;
+  return answers;
 }
 
 // Checks each address of the executable against addr2line at the byte that
 // the facility looks up; returns how many were compared.
-std::size_t Expect_Agreement_With_Addr2line(const std::vector<void*>& Addresses) {
-  const Executable_Image Image = Executable();
-  const std::vector<std::string> Lines = Lines_Of(Runtime::Symbolic_Traceback(Addresses));
-  EXPECT_EQ(Lines.size(), Addresses.size());
-  if (Lines.size() != Addresses.size()) return 0;
-  std::vector<std::uintptr_t> Offsets;
-  std::vector<Parsed_Line> Ours;
-  for (std::size_t I = 0; I < Addresses.size(); ++I) {
-    const std::uintptr_t Value = Value_Of(Addresses[I]);
-    const Parsed_Line Parsed = Parse_Checked(Lines[I], Value);
-    if (!Image.Holds(Value - 1)) continue;
-    Offsets.push_back(Value - 1 - Image.Bias);
-    Ours.push_back(Parsed);
+std::size_t Expect_Agreement_With_Addr2line(const std::vector<void*>& addresses) {
+  const Executable_Image image = Executable();
+  const std::vector<std::string> lines = Lines_Of(Runtime::Symbolic_Traceback(addresses));
+  EXPECT_EQ(lines.size(), addresses.size());
+  if (lines.size() != addresses.size()) return 0;
+  std::vector<std::uintptr_t> offsets;
+  std::vector<Parsed_Line> ours;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    const std::uintptr_t value = Value_Of(addresses[i]);
+    const Parsed_Line parsed = Parse_Checked(lines[i], value);
+    if (!image.Holds(value - 1)) continue;
+    offsets.push_back(value - 1 - image.bias);
+    ours.push_back(parsed);
   }
-  const std::vector<Addr2line_Answer> Theirs = Ask_Addr2line(Offsets);
-  EXPECT_EQ(Theirs.size(), Ours.size()) << "addr2line did not answer every address";
-  for (std::size_t I = 0; I < Ours.size() && I < Theirs.size(); ++I) {
-    SCOPED_TRACE("file-relative address " + Hex(Offsets[I]));
-    EXPECT_EQ(Ours[I].Name, Runtime::Subprogram_Name(Theirs[I].Function))
-        << "addr2line: " << Theirs[I].Function;
-    EXPECT_EQ(Ours[I].File, Theirs[I].File);
-    EXPECT_EQ(Ours[I].Line, Theirs[I].Line);
+  const std::vector<Addr2line_Answer> theirs = Ask_Addr2line(offsets);
+  EXPECT_EQ(theirs.size(), ours.size()) << "addr2line did not answer every address";
+  for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+    SCOPED_TRACE("file-relative address " + Hex(offsets[i]));
+    EXPECT_EQ(ours[i].name, Runtime::Subprogram_Name(theirs[i].function))
+        << "addr2line: " << theirs[i].function;
+    EXPECT_EQ(ours[i].file, theirs[i].file);
+    EXPECT_EQ(ours[i].line, theirs[i].line);
   }
-  return Ours.size();
+  return ours.size();
 }
 
-std::vector<void*> Stack_Addresses(const Runtime::Call_Stack& Stack) {
-  return {Stack.Addresses().begin(), Stack.Addresses().end()};
+std::vector<void*> Stack_Addresses(const Runtime::Call_Stack& stack) {
+  return {stack.Addresses().begin(), stack.Addresses().end()};
 }
 
 std::string This_File_Name() {
@@ -290,29 +290,29 @@ std::string This_File_Name() {
 
 TEST(Symbolic_Traceback, TheTestBinaryIsPositionIndependent) {
   // The comparisons below only prove the load bias handled when there is one.
-  EXPECT_NE(Executable().Bias, 0u);
+  EXPECT_NE(Executable().bias, 0u);
 }
 
 TEST(Symbolic_Traceback, CallStackFramesNameTheCallingFunctionFileAndLine) {
-  const Runtime::Call_Stack Stack = Traceback_Test::Level_One();
-  const std::vector<void*> Addresses = Stack_Addresses(Stack);
-  ASSERT_GE(Addresses.size(), 4u);
-  const std::vector<std::string> Lines = Lines_Of(Runtime::Symbolic_Traceback(Addresses));
-  ASSERT_EQ(Lines.size(), Addresses.size());
+  const Runtime::Call_Stack stack = Traceback_Test::Level_One();
+  const std::vector<void*> addresses = Stack_Addresses(stack);
+  ASSERT_GE(addresses.size(), 4u);
+  const std::vector<std::string> lines = Lines_Of(Runtime::Symbolic_Traceback(addresses));
+  ASSERT_EQ(lines.size(), addresses.size());
 
-  const char* const Names[] = {"Traceback_Test::Level_Three", "Traceback_Test::Level_Two",
+  const char* const names[] = {"Traceback_Test::Level_Three", "Traceback_Test::Level_Two",
                                "Traceback_Test::Level_One"};
-  for (std::size_t I = 0; I < 3; ++I) {
-    SCOPED_TRACE(Lines[I]);
-    const Parsed_Line Parsed = Parse_Checked(Lines[I], Value_Of(Addresses[I]));
-    EXPECT_EQ(Parsed.Name, Names[I]);
-    EXPECT_TRUE(Parsed.File.starts_with('/'));
-    EXPECT_EQ(std::filesystem::path(Parsed.File).filename().string(), This_File_Name());
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(lines[i]);
+    const Parsed_Line parsed = Parse_Checked(lines[i], Value_Of(addresses[i]));
+    EXPECT_EQ(parsed.name, names[i]);
+    EXPECT_TRUE(parsed.file.starts_with('/'));
+    EXPECT_EQ(std::filesystem::path(parsed.file).filename().string(), This_File_Name());
     // The line of the call, not the one after it.
-    EXPECT_EQ(Parsed.Line, std::to_string(Traceback_Test::Call_Lines[I]));
-    EXPECT_EQ(Parsed.Rest, "");
+    EXPECT_EQ(parsed.line, std::to_string(Traceback_Test::Call_Lines[i]));
+    EXPECT_EQ(parsed.rest, "");
   }
-  EXPECT_EQ(Parse_Checked(Lines[3], Value_Of(Addresses[3])).Name,
+  EXPECT_EQ(Parse_Checked(lines[3], Value_Of(addresses[3])).name,
             "(anonymous_namespace)::"
             "Symbolic_Traceback_CallStackFramesNameTheCallingFunctionFileAndLine_Test::TestBody");
 }
@@ -321,16 +321,16 @@ TEST(Symbolic_Traceback, AnInlinedFunctionIsNamedByItsOwnQualifiedName) {
   // The return address lies in Calls_Inlined's code, on a line of the
   // inlined function; the name must be that function's, like the line.
   // (addr2line names the enclosing symbol here, so it is not asked.)
-  const Runtime::Call_Stack Stack = Calls_Inlined();
-  ASSERT_GE(Stack.Addresses().size(), 2u);
-  const std::vector<std::string> Lines =
-      Lines_Of(Runtime::Symbolic_Traceback(Stack.Addresses().first(2)));
-  ASSERT_EQ(Lines.size(), 2u);
-  const Parsed_Line Inlined = Parse_Checked(Lines[0], Value_Of(Stack.Addresses()[0]));
-  EXPECT_EQ(Inlined.Name, "(anonymous_namespace)::Inlined_Capture");
-  EXPECT_EQ(Inlined.Line, std::to_string(Inlined_Call_Line));
-  const Parsed_Line Caller = Parse_Checked(Lines[1], Value_Of(Stack.Addresses()[1]));
-  EXPECT_EQ(Caller.Name,
+  const Runtime::Call_Stack stack = Calls_Inlined();
+  ASSERT_GE(stack.Addresses().size(), 2u);
+  const std::vector<std::string> lines =
+      Lines_Of(Runtime::Symbolic_Traceback(stack.Addresses().first(2)));
+  ASSERT_EQ(lines.size(), 2u);
+  const Parsed_Line inlined = Parse_Checked(lines[0], Value_Of(stack.Addresses()[0]));
+  EXPECT_EQ(inlined.name, "(anonymous_namespace)::Inlined_Capture");
+  EXPECT_EQ(inlined.line, std::to_string(Inlined_Call_Line));
+  const Parsed_Line caller = Parse_Checked(lines[1], Value_Of(stack.Addresses()[1]));
+  EXPECT_EQ(caller.name,
             "(anonymous_namespace)::"
             "Symbolic_Traceback_AnInlinedFunctionIsNamedByItsOwnQualifiedName_Test::TestBody");
 }
@@ -338,117 +338,117 @@ TEST(Symbolic_Traceback, AnInlinedFunctionIsNamedByItsOwnQualifiedName) {
 TEST(Symbolic_Traceback, AgreesWithAddr2lineOnEveryFrameOfTheExecutable) {
   // Our frames, a lambda's and the test framework's, down to main and
   // _start (which has no line information).
-  const auto Through_Lambda = []() __attribute__((noinline)) {
-    Runtime::Call_Stack Stack = Traceback_Test::Level_One();
+  const auto through_lambda = []() __attribute__((noinline)) {
+    Runtime::Call_Stack stack = Traceback_Test::Level_One();
     Traceback_Test::Sink = Traceback_Test::Sink + 7;
-    return Stack;
+    return stack;
   };
-  const std::vector<void*> Addresses = Stack_Addresses(Through_Lambda());
-  EXPECT_GE(Expect_Agreement_With_Addr2line(Addresses), 7u);
+  const std::vector<void*> addresses = Stack_Addresses(through_lambda());
+  EXPECT_GE(Expect_Agreement_With_Addr2line(addresses), 7u);
   // The lambda is named as the demangler names it: GCC's closure type is
   // "{lambda()#1}", clang's "$_N".
-  const std::vector<std::string> Lines = Lines_Of(Runtime::Symbolic_Traceback(Addresses));
-  ASSERT_GE(Lines.size(), 4u);
-  const std::string Lambda = Parse_Checked(Lines[3], Value_Of(Addresses[3])).Name;
-  EXPECT_TRUE(Lambda.ends_with("_Test::TestBody()::{lambda()#1}::operator()") ||
-              (Lambda.find("_Test::TestBody()::$_") != std::string::npos &&
-               Lambda.ends_with("::operator()")))
-      << Lines[3];
+  const std::vector<std::string> lines = Lines_Of(Runtime::Symbolic_Traceback(addresses));
+  ASSERT_GE(lines.size(), 4u);
+  const std::string lambda = Parse_Checked(lines[3], Value_Of(addresses[3])).name;
+  EXPECT_TRUE(lambda.ends_with("_Test::TestBody()::{lambda()#1}::operator()") ||
+              (lambda.find("_Test::TestBody()::$_") != std::string::npos &&
+               lambda.ends_with("::operator()")))
+      << lines[3];
 }
 
 TEST(Symbolic_Traceback, AgreesWithAddr2lineOnFunctionEntries) {
-  const std::vector<void*> Addresses = {Entry_Plus_One(&Traceback_Test::Level_One),
+  const std::vector<void*> addresses = {Entry_Plus_One(&Traceback_Test::Level_One),
                                         Entry_Plus_One(&Traceback_Test::Twice<int>),
                                         Entry_Plus_One(&Traceback_Test::Twice<double>),
                                         Entry_Plus_One(&Local_Function)};
-  EXPECT_EQ(Expect_Agreement_With_Addr2line(Addresses), Addresses.size());
-  const char* const Names[] = {"Traceback_Test::Level_One", "Traceback_Test::Twice<int>",
+  EXPECT_EQ(Expect_Agreement_With_Addr2line(addresses), addresses.size());
+  const char* const names[] = {"Traceback_Test::Level_One", "Traceback_Test::Twice<int>",
                                "Traceback_Test::Twice<double>",
                                "(anonymous_namespace)::Local_Function"};
-  const std::vector<std::string> Lines = Lines_Of(Runtime::Symbolic_Traceback(Addresses));
-  ASSERT_EQ(Lines.size(), Addresses.size());
-  for (std::size_t I = 0; I < Addresses.size(); ++I) {
-    const Parsed_Line Parsed = Parse_Checked(Lines[I], Value_Of(Addresses[I]));
-    EXPECT_EQ(Parsed.Name, Names[I]);
-    EXPECT_EQ(std::filesystem::path(Parsed.File).filename().string(), This_File_Name());
+  const std::vector<std::string> lines = Lines_Of(Runtime::Symbolic_Traceback(addresses));
+  ASSERT_EQ(lines.size(), addresses.size());
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    const Parsed_Line parsed = Parse_Checked(lines[i], Value_Of(addresses[i]));
+    EXPECT_EQ(parsed.name, names[i]);
+    EXPECT_EQ(std::filesystem::path(parsed.file).filename().string(), This_File_Name());
   }
 }
 
 TEST(Symbolic_Traceback, CodeWithoutDebuggingInformationGetsNoNeighboursLine) {
 #if defined(__x86_64__)
-  void* const Address = Entry_Plus_One(&Traceback_Test_Without_Debug_Info);
+  void* const address = Entry_Plus_One(&Traceback_Test_Without_Debug_Info);
   // addr2line knows no line either (it names the object's file from the
   // symbol table, with line "?").
-  const std::vector<Addr2line_Answer> Theirs =
-      Ask_Addr2line({Value_Of(Address) - 1 - Executable().Bias});
-  ASSERT_EQ(Theirs.size(), 1u);
-  EXPECT_EQ(Theirs[0].Function, "Traceback_Test_Without_Debug_Info");
-  EXPECT_EQ(Theirs[0].Line, "0");
-  const std::vector<std::string> Lines =
-      Lines_Of(Runtime::Symbolic_Traceback(std::span(&Address, 1)));
-  ASSERT_EQ(Lines.size(), 1u);
-  const Parsed_Line Parsed = Parse_Checked(Lines[0], Value_Of(Address));
-  EXPECT_EQ(Parsed.Name, "Traceback_Test_Without_Debug_Info");
-  EXPECT_EQ(Parsed.File, "??");
-  EXPECT_EQ(Parsed.Line, "0");
+  const std::vector<Addr2line_Answer> theirs =
+      Ask_Addr2line({Value_Of(address) - 1 - Executable().bias});
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_EQ(theirs[0].function, "Traceback_Test_Without_Debug_Info");
+  EXPECT_EQ(theirs[0].line, "0");
+  const std::vector<std::string> lines =
+      Lines_Of(Runtime::Symbolic_Traceback(std::span(&address, 1)));
+  ASSERT_EQ(lines.size(), 1u);
+  const Parsed_Line parsed = Parse_Checked(lines[0], Value_Of(address));
+  EXPECT_EQ(parsed.name, "Traceback_Test_Without_Debug_Info");
+  EXPECT_EQ(parsed.file, "??");
+  EXPECT_EQ(parsed.line, "0");
   // The module part names this executable and the file-relative address.
-  EXPECT_EQ(Parsed.Rest, " (" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                             "+" + Hex(Value_Of(Address) - Executable().Bias) + ")");
+  EXPECT_EQ(parsed.rest, " (" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                             "+" + Hex(Value_Of(address) - Executable().bias) + ")");
 #else
   GTEST_SKIP() << "the function without debugging information is written for x86-64";
 #endif
 }
 
 TEST(Symbolic_Traceback, AddressesInNoModuleKeepTheAddressAndTheLineForm) {
-  int On_The_Stack = 0;
-  const auto On_The_Heap = std::make_unique<int>(0);
-  void* const Addresses[] = {nullptr, reinterpret_cast<void*>(0x10), &On_The_Stack,
-                             On_The_Heap.get()};
-  const std::vector<std::string> Lines = Lines_Of(Runtime::Symbolic_Traceback(Addresses));
-  ASSERT_EQ(Lines.size(), std::size(Addresses));
-  for (std::size_t I = 0; I < Lines.size(); ++I) {
-    EXPECT_EQ(Lines[I], Hex(Value_Of(Addresses[I])) + " in ?? at ??:0");
-    Parse_Checked(Lines[I], Value_Of(Addresses[I]));
+  int on_the_stack = 0;
+  const auto on_the_heap = std::make_unique<int>(0);
+  void* const addresses[] = {nullptr, reinterpret_cast<void*>(0x10), &on_the_stack,
+                             on_the_heap.get()};
+  const std::vector<std::string> lines = Lines_Of(Runtime::Symbolic_Traceback(addresses));
+  ASSERT_EQ(lines.size(), std::size(addresses));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], Hex(Value_Of(addresses[i])) + " in ?? at ??:0");
+    Parse_Checked(lines[i], Value_Of(addresses[i]));
   }
 }
 
 TEST(Symbolic_Traceback, ALibraryWithoutLineInformationGivesItsFileAndOffset) {
-  void* const Address = Entry_Plus_One(&std::terminate);
-  Dl_info Library{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::terminate), &Library), 0);
-  const std::string Text = Runtime::Symbolic_Traceback(std::span(&Address, 1));
-  const std::vector<std::string> Lines = Lines_Of(Text);
-  ASSERT_EQ(Lines.size(), 1u);
-  const Parsed_Line Parsed = Parse_Checked(Lines[0], Value_Of(Address));
-  if (Parsed.File != "??") GTEST_SKIP() << "the C++ library has debugging information here";
-  EXPECT_EQ(Parsed.Name, "std::terminate");
-  EXPECT_EQ(Parsed.Line, "0");
+  void* const address = Entry_Plus_One(&std::terminate);
+  Dl_info library{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::terminate), &library), 0);
+  const std::string text = Runtime::Symbolic_Traceback(std::span(&address, 1));
+  const std::vector<std::string> lines = Lines_Of(text);
+  ASSERT_EQ(lines.size(), 1u);
+  const Parsed_Line parsed = Parse_Checked(lines[0], Value_Of(address));
+  if (parsed.file != "??") GTEST_SKIP() << "the C++ library has debugging information here";
+  EXPECT_EQ(parsed.name, "std::terminate");
+  EXPECT_EQ(parsed.line, "0");
   // " (FILE+0xOFFSET)" with the offset that addr2line takes for that file.
-  const std::string Offset =
-      Hex(Value_Of(Address) - reinterpret_cast<std::uintptr_t>(Library.dli_fbase));
-  ASSERT_TRUE(Parsed.Rest.starts_with(" (") && Parsed.Rest.ends_with("+" + Offset + ")"))
-      << Parsed.Rest;
-  const std::string Module = Parsed.Rest.substr(2, Parsed.Rest.size() - 4 - Offset.size());
-  EXPECT_TRUE(std::filesystem::equivalent(Module, Library.dli_fname)) << Module;
+  const std::string offset =
+      Hex(Value_Of(address) - reinterpret_cast<std::uintptr_t>(library.dli_fbase));
+  ASSERT_TRUE(parsed.rest.starts_with(" (") && parsed.rest.ends_with("+" + offset + ")"))
+      << parsed.rest;
+  const std::string module = parsed.rest.substr(2, parsed.rest.size() - 4 - offset.size());
+  EXPECT_TRUE(std::filesystem::equivalent(module, library.dli_fname)) << module;
 }
 
 TEST(Symbolic_Traceback, ManyAddressesInOneCallGiveOneLineEachInOrder) {
-  const std::vector<void*> Stack = Stack_Addresses(Traceback_Test::Level_One());
-  std::vector<void*> Addresses;
-  for (int Round = 0; Round < 200; ++Round) {
-    Addresses.insert(Addresses.end(), Stack.begin(), Stack.end());
-    Addresses.push_back(Entry_Plus_One(&Traceback_Test::Twice<int>));
-    Addresses.push_back(reinterpret_cast<void*>(0x10));
+  const std::vector<void*> stack = Stack_Addresses(Traceback_Test::Level_One());
+  std::vector<void*> addresses;
+  for (int round = 0; round < 200; ++round) {
+    addresses.insert(addresses.end(), stack.begin(), stack.end());
+    addresses.push_back(Entry_Plus_One(&Traceback_Test::Twice<int>));
+    addresses.push_back(reinterpret_cast<void*>(0x10));
   }
-  const std::vector<std::string> Lines = Lines_Of(Runtime::Symbolic_Traceback(Addresses));
-  ASSERT_EQ(Lines.size(), Addresses.size());
-  std::vector<std::string> One_By_One;
-  for (std::size_t I = 0; I < Stack.size() + 2; ++I) {
-    One_By_One.push_back(Lines_Of(Runtime::Symbolic_Traceback(std::span(&Addresses[I], 1)))
+  const std::vector<std::string> lines = Lines_Of(Runtime::Symbolic_Traceback(addresses));
+  ASSERT_EQ(lines.size(), addresses.size());
+  std::vector<std::string> one_by_one;
+  for (std::size_t i = 0; i < stack.size() + 2; ++i) {
+    one_by_one.push_back(Lines_Of(Runtime::Symbolic_Traceback(std::span(&addresses[i], 1)))
                              .at(0));
   }
-  for (std::size_t I = 0; I < Lines.size(); ++I) {
-    ASSERT_EQ(Lines[I], One_By_One[I % One_By_One.size()]) << "line " << I;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], one_by_one[i % one_by_one.size()]) << "line " << i;
   }
 }
 
@@ -457,20 +457,20 @@ TEST(Symbolic_Traceback, NoAddressesGiveAnEmptyText) {
 }
 
 TEST(Symbolic_Traceback, ThreadsMayCallItAtTheSameTime) {
-  const std::vector<void*> Addresses = Stack_Addresses(Traceback_Test::Level_One());
-  const std::string Expected = Runtime::Symbolic_Traceback(Addresses);
-  ASSERT_FALSE(Expected.empty());
-  std::string Results[4];
-  std::vector<std::thread> Threads;
-  for (std::string& Result : Results) {
-    Threads.emplace_back([&Result, &Addresses] {
-      for (int Round = 0; Round < 5 && Result.empty(); ++Round) {
-        Result = Runtime::Symbolic_Traceback(Addresses);
+  const std::vector<void*> addresses = Stack_Addresses(Traceback_Test::Level_One());
+  const std::string expected = Runtime::Symbolic_Traceback(addresses);
+  ASSERT_FALSE(expected.empty());
+  std::string results[4];
+  std::vector<std::thread> threads;
+  for (std::string& result : results) {
+    threads.emplace_back([&result, &addresses] {
+      for (int round = 0; round < 5 && result.empty(); ++round) {
+        result = Runtime::Symbolic_Traceback(addresses);
       }
     });
   }
-  for (std::thread& Thread : Threads) Thread.join();
-  for (const std::string& Result : Results) EXPECT_EQ(Result, Expected);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& result : results) EXPECT_EQ(result, expected);
 }
 
 // ---------------------------------------------------------------------------
@@ -506,11 +506,11 @@ Plugin Load_Plugin() {
 
 void Expect_Plugin_Line(const std::string& line, void* address, int expected_line) {
   const Parsed_Line parsed = Parse_Checked(line, Value_Of(address));
-  EXPECT_EQ(parsed.Name, "Traceback_Plugin_Function") << line;
-  EXPECT_EQ(std::filesystem::path(parsed.File).filename().string(),
+  EXPECT_EQ(parsed.name, "Traceback_Plugin_Function") << line;
+  EXPECT_EQ(std::filesystem::path(parsed.file).filename().string(),
             "symbolic_traceback_plugin.cpp")
       << line;
-  EXPECT_EQ(parsed.Line, std::to_string(expected_line)) << line;
+  EXPECT_EQ(parsed.line, std::to_string(expected_line)) << line;
 }
 
 TEST(Symbolic_Traceback, ALibraryLoadedAfterTheFirstCallIsFoundAndForgottenWhenUnloaded) {
@@ -681,38 +681,38 @@ constexpr const char* Child_Variable = "TOLVERING_TRACEBACK_DELETED_SELF";
 
 TEST(Symbolic_Traceback, TheTextIsEmptyWhenTheExecutableCannotBeFound) {
   if (std::getenv(Child_Variable) != nullptr) {
-    const std::filesystem::path Self = std::filesystem::read_symlink("/proc/self/exe");
-    ASSERT_EQ(::unlink(Self.c_str()), 0);
-    const std::string Text =
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    ASSERT_EQ(::unlink(self.c_str()), 0);
+    const std::string text =
         Runtime::Symbolic_Traceback(Stack_Addresses(Traceback_Test::Level_One()));
-    EXPECT_EQ(Text, "");
-    if (Text.empty()) std::printf("child: empty traceback\n");
+    EXPECT_EQ(text, "");
+    if (text.empty()) std::printf("child: empty traceback\n");
     return;
   }
-  const std::filesystem::path Directory =
+  const std::filesystem::path directory =
       std::filesystem::temp_directory_path() /
       ("symbolic_traceback_test." + std::to_string(::getpid()));
-  std::filesystem::create_directories(Directory);
-  const std::filesystem::path Copy = Directory / "copy";
-  std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), Copy);
-  const std::string Output =
-      Output_Of(std::string(Child_Variable) + "=1 '" + Copy.string() +
+  std::filesystem::create_directories(directory);
+  const std::filesystem::path copy = directory / "copy";
+  std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), copy);
+  const std::string output =
+      Output_Of(std::string(Child_Variable) + "=1 '" + copy.string() +
                 "' --gtest_filter=Symbolic_Traceback.TheTextIsEmptyWhenTheExecutableCannotBeFound"
                 " 2>&1");
-  EXPECT_NE(Output.find("child: empty traceback"), std::string::npos) << Output;
-  EXPECT_FALSE(std::filesystem::exists(Copy));
-  std::filesystem::remove_all(Directory);
+  EXPECT_NE(output.find("child: empty traceback"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  std::filesystem::remove_all(directory);
 }
 
 // ---------------------------------------------------------------------------
 
 struct Name_Case {
-  const char* Demangled;
-  const char* Expected;
+  const char* demangled;
+  const char* expected;
 };
 
 TEST(Subprogram_Name, DropsParametersQualifiersAndReturnTypeAndKeepsNoBlank) {
-  const Name_Case Cases[] = {
+  const Name_Case cases[] = {
       {"main", "main"},
       {"Traceback_Test::Level_One()", "Traceback_Test::Level_One"},
       {"int Traceback_Test::Twice<int>(int)", "Traceback_Test::Twice<int>"},
@@ -744,9 +744,9 @@ TEST(Subprogram_Name, DropsParametersQualifiersAndReturnTypeAndKeepsNoBlank) {
       {"??", "??"},
       {"", "??"},
   };
-  for (const Name_Case& Case : Cases) {
-    EXPECT_EQ(Runtime::Subprogram_Name(Case.Demangled), Case.Expected) << Case.Demangled;
+  for (const Name_Case& name_case : cases) {
+    EXPECT_EQ(Runtime::Subprogram_Name(name_case.demangled), name_case.expected) << name_case.demangled;
   }
 }
 
-}  // namespace
+}

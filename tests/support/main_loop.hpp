@@ -9,9 +9,10 @@
 
 namespace Tolvering_Test {
 
-// Dispatches main-loop events until `Done` answers true or `Bound` has
-// passed; answers whether `Done` came true. `Done` is tested between events.
-bool Run_Main_Loop_Until(const std::function<bool()>& Done,
-                         std::chrono::milliseconds Bound = std::chrono::seconds(30));
+// Dispatches main-loop events until `condition` answers true or `bound`
+// has passed; answers whether `condition` came true. `condition` is tested
+// between events.
+bool Run_Main_Loop_Until(const std::function<bool()>& condition,
+                         std::chrono::milliseconds bound = std::chrono::seconds(30));
 
-}  // namespace Tolvering_Test
+}

@@ -6,9 +6,9 @@
 
 namespace Tolvering_Test {
 
-// Waits, without running the main loop, until `Done` answers true or
-// `Bound` has passed; answers whether `Done` came true.
-bool Wait_Until(const std::function<bool()>& Done,
-                std::chrono::milliseconds Bound = std::chrono::seconds(30));
+// Waits, without running the main loop, until `done` answers true or
+// `bound` has passed; answers whether `done` came true.
+bool Wait_Until(const std::function<bool()>& done,
+                std::chrono::milliseconds bound = std::chrono::seconds(30));
 
-}  // namespace Tolvering_Test
+}

@@ -12,7 +12,7 @@
 namespace Tolvering_Test {
 
 struct Display_Closer {
-  void operator()(Display* Connection) const { XCloseDisplay(Connection); }
+  void operator()(Display* connection) const { XCloseDisplay(connection); }
 };
 
 // An open display connection, closed with its owner.
@@ -27,13 +27,13 @@ struct Window_Search {
   bool Viewable_Only = false;
 };
 
-// The first window called Title (WM_NAME, as the toolkit sets it) among the
-// root's children, else below each of them in turn down to How.Depth more
+// The first window called title (WM_NAME, as the toolkit sets it) among the
+// root's children, else below each of them in turn down to how.Depth more
 // levels; 0 if none.
-Window Find_Window(Display* Connection, const std::string& Title, const Window_Search& How);
+Window Find_Window(Display* connection, const std::string& title, const Window_Search& how);
 
 // A WM_PROTOCOLS client message carrying WM_DELETE_WINDOW, what a window
 // manager sends when the user closes the window; flushed to the server.
-void Send_Close(Display* Connection, Window Target);
+void Send_Close(Display* connection, Window target);
 
-}  // namespace Tolvering_Test
+}

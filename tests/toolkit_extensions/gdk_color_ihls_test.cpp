@@ -20,25 +20,25 @@
 namespace Gdk::Color::IHLS {
 
 // Printers for readable failures.
-void PrintTo(const Gdk_IHLS_Color& Color, std::ostream* Out) {
-  *Out << "(hue " << Color.Hue << ", luminance " << Color.Luminance << ", saturation "
-       << Color.Saturation << ")";
+void PrintTo(const Gdk_IHLS_Color& color, std::ostream* out) {
+  *out << "(hue " << color.Hue << ", luminance " << color.Luminance << ", saturation "
+       << color.Saturation << ")";
 }
 
 namespace {
 
 struct RGB {
-  std::uint16_t Red, Green, Blue;
+  std::uint16_t red, green, blue;
   friend bool operator==(const RGB&, const RGB&) = default;
-  friend std::ostream& operator<<(std::ostream& Out, const RGB& C) {
-    return Out << "(" << C.Red << ", " << C.Green << ", " << C.Blue << ")";
+  friend std::ostream& operator<<(std::ostream& out, const RGB& c) {
+    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
   }
 };
 
-Gdk_Color Make(RGB C) {
-  return Gdk_Color{.pixel = 0, .red = C.Red, .green = C.Green, .blue = C.Blue};
+Gdk_Color Make(RGB c) {
+  return Gdk_Color{.pixel = 0, .red = c.red, .green = c.green, .blue = c.blue};
 }
-RGB Of(Gdk_Color C) { return RGB{C.red, C.green, C.blue}; }
+RGB Of(Gdk_Color c) { return RGB{c.red, c.green, c.blue}; }
 
 constexpr RGB Red{65535, 0, 0};
 constexpr RGB Black{0, 0, 0};
@@ -46,11 +46,11 @@ constexpr RGB White{65535, 65535, 65535};
 
 TEST(To_IHLS, Plain_Colours) {
   struct Case {
-    const char* Name;
-    RGB Color;
-    Gdk_IHLS_Color Expected;
+    const char* name;
+    RGB color;
+    Gdk_IHLS_Color expected;
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       {"black", Black, {16384, 0, 0}},
       {"white", White, {16384, 65535, 0}},
       {"grey", {32768, 32768, 32768}, {16384, 32768, 0}},
@@ -62,8 +62,8 @@ TEST(To_IHLS, Plain_Colours) {
       {"magenta", {65535, 0, 65535}, {54613, 18664, 65535}},
       {"R = (G + B) / 2 with G < B", {1, 0, 2}, {49152, 0, 2}},
   };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(To_IHLS(Make(C.Color)), C.Expected) << C.Name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(To_IHLS(Make(c.color)), c.expected) << c.name;
   }
 }
 
@@ -80,10 +80,10 @@ TEST(To_RGB, Red_Does_Not_Come_Back_Exactly) {
 
 TEST(To_RGB, Channel_Rounding) {
   struct Case {
-    Gdk_Stimulus Stimulus;
-    std::uint16_t Expected;
+    Gdk_Stimulus stimulus;
+    std::uint16_t expected;
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       {0.5F, 1},
       {2.5F, 3},
       {65534.5F, 65535},
@@ -97,17 +97,17 @@ TEST(To_RGB, Channel_Rounding) {
       {1.0e30F, 65535},
       {-1.0e30F, 0},
   };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(To_RGB(C.Stimulus), C.Expected) << C.Stimulus;
+  for (const Case& c : cases) {
+    EXPECT_EQ(To_RGB(c.stimulus), c.expected) << c.stimulus;
   }
 }
 
 TEST(To_RGB, Three_Stimuli) {
   struct Case {
-    Gdk_Stimulus Red, Green, Blue;
-    RGB Expected;
+    Gdk_Stimulus red, green, blue;
+    RGB expected;
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       // The common scale 0.5 halves green to 32767.5; the negative blue is 0.
       {131070.0F, 65535.0F, -1.0F, {65535, 32768, 0}},
       // The brightest channel decides the scale whichever it is.
@@ -117,66 +117,66 @@ TEST(To_RGB, Three_Stimuli) {
       // Within range nothing is scaled.
       {65535.0F, 0.4F, 100.5F, {65535, 0, 101}},
   };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(Of(To_RGB(C.Red, C.Green, C.Blue)), C.Expected)
-        << C.Red << ", " << C.Green << ", " << C.Blue;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Of(To_RGB(c.red, c.green, c.blue)), c.expected)
+        << c.red << ", " << c.green << ", " << c.blue;
   }
 }
 
 TEST(To_RGB, Non_Finite_Stimuli_Raise_Constraint_Error) {
-  const float Bad[] = {std::numeric_limits<float>::quiet_NaN(),
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity()};
-  for (const float X : Bad) {
-    EXPECT_THROW(To_RGB(X), Runtime::Constraint_Error) << X;
-    EXPECT_THROW(To_RGB(X, 0.0F, 0.0F), Runtime::Constraint_Error) << X;
-    EXPECT_THROW(To_RGB(0.0F, X, 0.0F), Runtime::Constraint_Error) << X;
-    EXPECT_THROW(To_RGB(0.0F, 0.0F, X), Runtime::Constraint_Error) << X;
+  for (const float x : bad) {
+    EXPECT_THROW(To_RGB(x), Runtime::Constraint_Error) << x;
+    EXPECT_THROW(To_RGB(x, 0.0F, 0.0F), Runtime::Constraint_Error) << x;
+    EXPECT_THROW(To_RGB(0.0F, x, 0.0F), Runtime::Constraint_Error) << x;
+    EXPECT_THROW(To_RGB(0.0F, 0.0F, x), Runtime::Constraint_Error) << x;
   }
 }
 
 TEST(To_RGB, Saturation_Zero_Gives_The_Grey_Of_Its_Luminance) {
-  const Gdk_Hue Hues[] = {0, 1, 10922, 16384, 21845, 32768, 43690, 54613, 65535};
-  const Gdk_Luminance Luminances[] = {0, 1, 7, 32767, 32768, 65534, 65535};
-  for (const Gdk_Hue H : Hues) {
-    for (const Gdk_Luminance L : Luminances) {
-      const Gdk_IHLS_Color Color{H, L, 0};
-      for (const bool Impurify : {false, true}) {
-        EXPECT_EQ(Of(To_RGB(Color, Impurify)), (RGB{L, L, L}))
-            << "hue " << H << ", Impurify " << Impurify;
+  const Gdk_Hue hues[] = {0, 1, 10922, 16384, 21845, 32768, 43690, 54613, 65535};
+  const Gdk_Luminance luminances[] = {0, 1, 7, 32767, 32768, 65534, 65535};
+  for (const Gdk_Hue h : hues) {
+    for (const Gdk_Luminance l : luminances) {
+      const Gdk_IHLS_Color color{h, l, 0};
+      for (const bool impurify : {false, true}) {
+        EXPECT_EQ(Of(To_RGB(color, impurify)), (RGB{l, l, l}))
+            << "hue " << h << ", Impurify " << impurify;
       }
-      float R = -1.0F, G = -1.0F, B = -1.0F;
-      To_RGB(Color, R, G, B);
-      EXPECT_EQ(R, L);
-      EXPECT_EQ(G, L);
-      EXPECT_EQ(B, L);
+      float r = -1.0F, g = -1.0F, b = -1.0F;
+      To_RGB(color, r, g, b);
+      EXPECT_EQ(r, l);
+      EXPECT_EQ(g, l);
+      EXPECT_EQ(b, l);
     }
   }
 }
 
 TEST(To_RGB, Too_Bright_Colour_Either_Desaturates_Or_Darkens) {
   struct Case {
-    Gdk_IHLS_Color Color;
-    bool Impurify;
-    RGB Expected;
+    Gdk_IHLS_Color color;
+    bool impurify;
+    RGB expected;
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       {{0, 65535, 30000}, true, White},
       {{0, 65535, 30000}, false, {65535, 43484, 43484}},
       // The first of the trace window's tag colours.
       {{0, 61440, 7424}, true, {65535, 60335, 60335}},
   };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(Of(To_RGB(C.Color, C.Impurify)), C.Expected)
-        << testing::PrintToString(C.Color) << ", Impurify " << C.Impurify;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Of(To_RGB(c.color, c.impurify)), c.expected)
+        << testing::PrintToString(c.color) << ", Impurify " << c.impurify;
   }
 }
 
 TEST(To_RGB, Colours_Made_Here_Are_Not_Allocated) {
-  const Gdk_Color Colors[] = {To_RGB(Gdk_IHLS_Color{100, 200, 300}, false),
+  const Gdk_Color colors[] = {To_RGB(Gdk_IHLS_Color{100, 200, 300}, false),
                               To_RGB(Gdk_IHLS_Color{100, 200, 300}, true),
                               To_RGB(1.0F, 2.0F, 3.0F), Darken(Make(Red), 1)};
-  for (const Gdk_Color& C : Colors) EXPECT_EQ(C.pixel, 0U);
+  for (const Gdk_Color& c : colors) EXPECT_EQ(c.pixel, 0U);
 }
 
 TEST(Derivations, Gdk_Color_Forms) {
@@ -185,27 +185,27 @@ TEST(Derivations, Gdk_Color_Forms) {
   // Lighten passes its own Impurify: at full luminance true gives white,
   // false keeps the hue and darkens the too bright result as a whole.
   EXPECT_EQ(Of(Lighten(Make(Red), 65535, true)), White);
-  const RGB Kept = Of(Lighten(Make(Red), 65535, false));
-  EXPECT_EQ(Kept.Red, 65535);
-  EXPECT_EQ(Kept.Green, Kept.Blue);
-  EXPECT_LT(Kept.Green, 65535);
+  const RGB kept = Of(Lighten(Make(Red), 65535, false));
+  EXPECT_EQ(kept.red, 65535);
+  EXPECT_EQ(kept.green, kept.blue);
+  EXPECT_LT(kept.green, 65535);
   // Fully impurified, a colour is the grey of its luminance.
   EXPECT_EQ(Of(Impurify(Make(Red), 65535)), (RGB{13933, 13933, 13933}));
   // A grey's hue is the quarter turn, so purifying it gives a yellowish green.
-  const RGB Purer = Of(Purify(Make({20000, 20000, 20000}), 10000));
-  EXPECT_GT(Purer.Green, Purer.Red);
-  EXPECT_GT(Purer.Red, Purer.Blue);
+  const RGB purer = Of(Purify(Make({20000, 20000, 20000}), 10000));
+  EXPECT_GT(purer.green, purer.red);
+  EXPECT_GT(purer.red, purer.blue);
 }
 
 TEST(Derivations, IHLS_Limits) {
   enum class Kind { Darken, Lighten, Impurify, Purify };
   struct Case {
-    Kind Operation;
-    Gdk_IHLS_Color Color;
-    std::uint16_t By;
-    Gdk_IHLS_Color Expected;
+    Kind operation;
+    Gdk_IHLS_Color color;
+    std::uint16_t by;
+    Gdk_IHLS_Color expected;
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       {Kind::Lighten, {123, 65000, 456}, 1000, {123, 65535, 456}},
       {Kind::Lighten, {123, 64535, 456}, 1000, {123, 65535, 456}},
       {Kind::Lighten, {123, 100, 456}, 1000, {123, 1100, 456}},
@@ -218,39 +218,39 @@ TEST(Derivations, IHLS_Limits) {
       {Kind::Purify, {123, 456, 55535}, 10000, {123, 456, 65535}},
       {Kind::Purify, {123, 456, 55534}, 10000, {123, 456, 65534}},
   };
-  for (const Case& C : Cases) {
-    Gdk_IHLS_Color Result{};
-    switch (C.Operation) {
-      case Kind::Darken: Result = Darken(C.Color, C.By); break;
-      case Kind::Lighten: Result = Lighten(C.Color, C.By); break;
-      case Kind::Impurify: Result = Impurify(C.Color, C.By); break;
-      case Kind::Purify: Result = Purify(C.Color, C.By); break;
+  for (const Case& c : cases) {
+    Gdk_IHLS_Color result{};
+    switch (c.operation) {
+      case Kind::Darken: result = Darken(c.color, c.by); break;
+      case Kind::Lighten: result = Lighten(c.color, c.by); break;
+      case Kind::Impurify: result = Impurify(c.color, c.by); break;
+      case Kind::Purify: result = Purify(c.color, c.by); break;
     }
-    EXPECT_EQ(Result, C.Expected) << static_cast<int>(C.Operation) << " by " << C.By;
+    EXPECT_EQ(result, c.expected) << static_cast<int>(c.operation) << " by " << c.by;
   }
 }
 
 TEST(Average, Rounds_Halves_Up) {
   struct Case {
-    std::vector<RGB> List;
-    RGB Expected;
+    std::vector<RGB> list;
+    RGB expected;
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       {{Black, {1, 1, 1}}, {1, 1, 1}},
       {{Black, White}, {32768, 32768, 32768}},
       {{{10, 20, 30}}, {10, 20, 30}},
       {{{0, 0, 3}, {0, 1, 0}, {1, 0, 0}}, {0, 0, 1}},
   };
-  for (const Case& C : Cases) {
-    std::vector<Gdk_Color> Colors;
-    for (const RGB& Element : C.List) Colors.push_back(Make(Element));
-    EXPECT_EQ(Of(Average(Colors)), C.Expected);
+  for (const Case& c : cases) {
+    std::vector<Gdk_Color> colors;
+    for (const RGB& element : c.list) colors.push_back(Make(element));
+    EXPECT_EQ(Of(Average(colors)), c.expected);
   }
 }
 
 TEST(Average, Of_A_Long_List_Stays_In_Range) {
-  const std::vector<Gdk_Color> Whites(100000, Make(White));
-  EXPECT_EQ(Of(Average(Whites)), White);
+  const std::vector<Gdk_Color> whites(100000, Make(White));
+  EXPECT_EQ(Of(Average(whites)), White);
 }
 
 TEST(Average, Of_An_Empty_List_Raises_Constraint_Error) {
@@ -259,12 +259,12 @@ TEST(Average, Of_An_Empty_List_Raises_Constraint_Error) {
 
 TEST(Val, Radical_Inverse_Hues) {
   struct Case {
-    Gdk_Hue First_Hue;
-    std::int32_t Pos;
-    Color_Cycle Cycle;
-    Gdk_Hue Expected;
+    Gdk_Hue first_hue;
+    std::int32_t pos;
+    Color_Cycle cycle;
+    Gdk_Hue expected;
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       {0, 0, 5, 0},
       {0, 1, 5, 13107},
       {0, 2, 5, 26214},
@@ -279,48 +279,48 @@ TEST(Val, Radical_Inverse_Hues) {
       {65535, 2147483647, 2, 65535},
       {65535, 2147483646, Color_Cycle_Last, 65535},
   };
-  for (const Case& C : Cases) {
-    const Gdk_IHLS_Color First{C.First_Hue, 1234, 5678};
-    EXPECT_EQ(Val(First, C.Pos, C.Cycle), (Gdk_IHLS_Color{C.Expected, 1234, 5678}))
-        << "hue " << C.First_Hue << ", Pos " << C.Pos << ", Cycle " << C.Cycle;
+  for (const Case& c : cases) {
+    const Gdk_IHLS_Color first{c.first_hue, 1234, 5678};
+    EXPECT_EQ(Val(first, c.pos, c.cycle), (Gdk_IHLS_Color{c.expected, 1234, 5678}))
+        << "hue " << c.first_hue << ", Pos " << c.pos << ", Cycle " << c.cycle;
   }
 }
 
 TEST(Val, Pos_Zero_Returns_First) {
-  for (const Gdk_IHLS_Color First : {Gdk_IHLS_Color{0, 0, 0}, Gdk_IHLS_Color{65535, 65535, 65535},
+  for (const Gdk_IHLS_Color first : {Gdk_IHLS_Color{0, 0, 0}, Gdk_IHLS_Color{65535, 65535, 65535},
                                      Gdk_IHLS_Color{12345, 23456, 34567}}) {
-    for (const Color_Cycle Cycle : {2, 5, Color_Cycle_Last}) {
-      EXPECT_EQ(Val(First, 0, Cycle), First);
+    for (const Color_Cycle cycle : {2, 5, Color_Cycle_Last}) {
+      EXPECT_EQ(Val(first, 0, cycle), first);
     }
   }
 }
 
 TEST(Val, Bad_Cycle_Or_Pos_Raises_Constraint_Error) {
-  const Gdk_IHLS_Color First{0, 0, 0};
-  for (const Color_Cycle Cycle : {1, 0, -1, std::numeric_limits<std::int32_t>::min()}) {
-    EXPECT_THROW(Val(First, 0, Cycle), Runtime::Constraint_Error) << Cycle;
+  const Gdk_IHLS_Color first{0, 0, 0};
+  for (const Color_Cycle cycle : {1, 0, -1, std::numeric_limits<std::int32_t>::min()}) {
+    EXPECT_THROW(Val(first, 0, cycle), Runtime::Constraint_Error) << cycle;
   }
-  for (const std::int32_t Pos : {-1, std::numeric_limits<std::int32_t>::min()}) {
-    EXPECT_THROW(Val(First, Pos, 5), Runtime::Constraint_Error) << Pos;
+  for (const std::int32_t pos : {-1, std::numeric_limits<std::int32_t>::min()}) {
+    EXPECT_THROW(Val(first, pos, 5), Runtime::Constraint_Error) << pos;
   }
 }
 
 TEST(Val, Trace_Window_Tag_Colours) {
-  const Gdk_IHLS_Color First{0, 61440, 7424};
+  const Gdk_IHLS_Color first{0, 61440, 7424};
   struct Case {
-    Gdk_Hue Hue;
-    RGB Color;
+    Gdk_Hue hue;
+    RGB color;
   };
-  const std::array<Case, 5> Tags = {{{0, {65535, 58304, 58304}},
+  const std::array<Case, 5> tags = {{{0, {65535, 58304, 58304}},
                                      {13107, {60697, 62320, 54896}},
                                      {26214, {55910, 63334, 58946}},
                                      {39321, {58181, 61189, 65535}},
                                      {52428, {63949, 58284, 65535}}}};
-  for (std::int32_t Pos = 0; Pos < 5; ++Pos) {
-    const Case& Tag = Tags[static_cast<std::size_t>(Pos)];
-    const Gdk_IHLS_Color Color = Val(First, Pos, 5);
-    EXPECT_EQ(Color, (Gdk_IHLS_Color{Tag.Hue, 61440, 7424})) << Pos;
-    EXPECT_EQ(Of(To_RGB(Color, false)), Tag.Color) << Pos;
+  for (std::int32_t pos = 0; pos < 5; ++pos) {
+    const Case& tag = tags[static_cast<std::size_t>(pos)];
+    const Gdk_IHLS_Color color = Val(first, pos, 5);
+    EXPECT_EQ(color, (Gdk_IHLS_Color{tag.hue, 61440, 7424})) << pos;
+    EXPECT_EQ(Of(To_RGB(color, false)), tag.color) << pos;
   }
 }
 
@@ -420,9 +420,9 @@ RGB to_rgb(Gdk_IHLS_Color color, bool impurify) {
 }
 
 Gdk_IHLS_Color to_ihls(RGB color) {
-  const float r = color.Red;
-  const float g = color.Green;
-  const float b = color.Blue;
+  const float r = color.red;
+  const float g = color.green;
+  const float b = color.blue;
   const float x = r - (g + b) / 2.0F;
   float hue = 0.0F;
   if (std::fabs(x) < 0x1p-16F) {
@@ -432,14 +432,14 @@ Gdk_IHLS_Color to_ihls(RGB color) {
   }
   if (hue < 0.0F) hue += 65536.0F;
   if (hue >= 65536.0F) hue -= 65536.0F;
-  const auto [smallest, largest] = std::minmax({color.Red, color.Green, color.Blue});
+  const auto [smallest, largest] = std::minmax({color.red, color.green, color.blue});
   return Gdk_IHLS_Color{
       static_cast<Gdk_Hue>(static_cast<std::int32_t>(std::floor(hue))),
       round_channel(0.2126F * r + 0.7152F * g + 0.0722F * b),
       static_cast<Gdk_Saturation>(largest - smallest)};
 }
 
-}  // namespace plain
+}
 
 std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
@@ -579,5 +579,5 @@ TEST(To_IHLS, DISABLED_Every_Colour_Is_The_Plain_Formula_To_The_Bit) {
   EXPECT_EQ(Count_To_IHLS_Differences(1), 0U);
 }
 
-}  // namespace
-}  // namespace Gdk::Color::IHLS
+}
+}

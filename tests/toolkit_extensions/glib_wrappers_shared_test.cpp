@@ -41,4 +41,4 @@ TEST(Shared_Definition, LeavesTheOtherFallbacksInUse) {
   EXPECT_EQ(Gtk::Missed::Get_Current_Dir(), std::string(glibs.get()));
 }
 
-}  // namespace
+}

@@ -20,16 +20,16 @@ struct {
   gboolean answer = 0;
 } probe;
 
-}  // namespace
+}
 
 namespace Glib::Wrappers {
-extern "C" gboolean g_file_test_utf8(const gchar* File_Name, GFileTest Test) {
+extern "C" gboolean g_file_test_utf8(const gchar* file_name, GFileTest test) {
   ++probe.calls;
-  probe.file_name = File_Name;
-  probe.test = static_cast<int>(Test);
+  probe.file_name = file_name;
+  probe.test = static_cast<int>(test);
   return probe.answer;
 }
-}  // namespace Glib::Wrappers
+}
 
 namespace {
 
@@ -68,4 +68,4 @@ TEST(Strong_Definition, LeavesTheOtherFallbacksInUse) {
   g_free(glibs);
 }
 
-}  // namespace
+}

@@ -64,4 +64,4 @@ TEST(Checked_Cast, AnObjectOfAnotherTypeIsReportedAndComesBackAsItIs) {
   EXPECT_EQ(warnings.messages[0], "invalid cast from 'GtkLabel' to 'GtkBox'");
 }
 
-}  // namespace
+}

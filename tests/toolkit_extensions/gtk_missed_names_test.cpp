@@ -28,4 +28,4 @@ TEST(Program_Names, DereferenceErrorWhileUnsetThenGlibsNames) {
   EXPECT_EQ(Get_Prgname(), "tolvering-names-test");
 }
 
-}  // namespace
+}

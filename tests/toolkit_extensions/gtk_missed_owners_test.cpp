@@ -151,4 +151,4 @@ TEST(Owners, AReleasedTimerStaysInstalled) {
   gtk_timeout_remove(id);
 }
 
-}  // namespace
+}

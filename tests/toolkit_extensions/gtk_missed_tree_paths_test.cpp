@@ -33,15 +33,15 @@ using Four = std::array<Result, 4>;
 class Tree_Paths : public testing::Test {
  protected:
   Tree_Paths() : store_(gtk_tree_store_new(1, G_TYPE_STRING)) {
-    const int Children_Of_Top[] = {6, 2, 8, 0, 0, 0};
-    for (int Top = 0; Top < 6; ++Top) {
-      GtkTreeIter Row = Append(nullptr, std::to_string(Top));
-      for (int Child = 0; Child < Children_Of_Top[Top]; ++Child) {
-        const std::string Name = std::to_string(Top) + ":" + std::to_string(Child);
-        GtkTreeIter Child_Row = Append(&Row, Name);
-        if (Name == "0:3") {
-          Append(&Child_Row, "0:3:0");
-          Append(&Child_Row, "0:3:1");
+    const int children_of_top[] = {6, 2, 8, 0, 0, 0};
+    for (int top = 0; top < 6; ++top) {
+      GtkTreeIter row = Append(nullptr, std::to_string(top));
+      for (int child = 0; child < children_of_top[top]; ++child) {
+        const std::string name = std::to_string(top) + ":" + std::to_string(child);
+        GtkTreeIter child_row = Append(&row, name);
+        if (name == "0:3") {
+          Append(&child_row, "0:3:0");
+          Append(&child_row, "0:3:1");
         }
       }
     }
@@ -49,153 +49,153 @@ class Tree_Paths : public testing::Test {
 
   GtkTreeModel* Model() const { return GTK_TREE_MODEL(store_.get()); }
 
-  // The row at `Where` ("0:3:1"); nullptr gives the root.
-  static Owners::Tree_Path Path(const char* Where) {
-    return Owners::Tree_Path(Where == nullptr ? nullptr : gtk_tree_path_new_from_string(Where));
+  // The row at `where` ("0:3:1"); nullptr gives the root.
+  static Owners::Tree_Path Path(const char* where) {
+    return Owners::Tree_Path(where == nullptr ? nullptr : gtk_tree_path_new_from_string(where));
   }
-  GtkTreeIter Iter(const char* Where) const {
-    GtkTreeIter Row{};
-    if (Where != nullptr) {
-      EXPECT_TRUE(gtk_tree_model_get_iter_from_string(Model(), &Row, Where)) << Where;
+  GtkTreeIter Iter(const char* where) const {
+    GtkTreeIter row{};
+    if (where != nullptr) {
+      EXPECT_TRUE(gtk_tree_model_get_iter_from_string(Model(), &row, where)) << where;
     }
-    return Row;
+    return row;
   }
 
-  // `Relation` in its four forms on the rows A and B, asking `On_Model`.
+  // `Relation` in its four forms on the rows A and B, asking `on_model`.
   template <typename Relation>
-  auto In_All_Forms(Relation Of, GtkTreeModel* On_Model, const char* A, const char* B) const {
-    const Owners::Tree_Path Path_A = Path(A);
-    const Owners::Tree_Path Path_B = Path(B);
-    const GtkTreeIter Iter_A = Iter(A);
-    const GtkTreeIter Iter_B = Iter(B);
-    return Four<decltype(Of(On_Model, Path_A.get(), Path_B.get()))>{
-        Of(On_Model, Path_A.get(), Path_B.get()), Of(On_Model, Iter_A, Path_B.get()),
-        Of(On_Model, Path_A.get(), Iter_B), Of(On_Model, Iter_A, Iter_B)};
+  auto In_All_Forms(Relation of, GtkTreeModel* on_model, const char* a, const char* b) const {
+    const Owners::Tree_Path path_a = Path(a);
+    const Owners::Tree_Path path_b = Path(b);
+    const GtkTreeIter iter_a = Iter(a);
+    const GtkTreeIter iter_b = Iter(b);
+    return Four<decltype(of(on_model, path_a.get(), path_b.get()))>{
+        of(on_model, path_a.get(), path_b.get()), of(on_model, iter_a, path_b.get()),
+        of(on_model, path_a.get(), iter_b), of(on_model, iter_a, iter_b)};
   }
 
  private:
-  GtkTreeIter Append(GtkTreeIter* Parent, const std::string& Name) {
-    GtkTreeIter Row{};
-    gtk_tree_store_append(store_.get(), &Row, Parent);
-    gtk_tree_store_set(store_.get(), &Row, 0, Name.c_str(), -1);
-    return Row;
+  GtkTreeIter Append(GtkTreeIter* parent, const std::string& name) {
+    GtkTreeIter row{};
+    gtk_tree_store_append(store_.get(), &row, parent);
+    gtk_tree_store_set(store_.get(), &row, 0, name.c_str(), -1);
+    return row;
   }
 
   Owners::Ref<GtkTreeStore> store_;
 };
 
-const auto Compare = [](auto&&... Args) { return Missed::Compare(Args...); };
-const auto Is_In = [](auto&&... Args) { return Missed::Is_In(Args...); };
-const auto Is_Parent = [](auto&&... Args) { return Missed::Is_Parent(Args...); };
-const auto Is_Sibling = [](auto&&... Args) { return Missed::Is_Sibling(Args...); };
+const auto Compare = [](auto&&... args) { return Missed::Compare(args...); };
+const auto Is_In = [](auto&&... args) { return Missed::Is_In(args...); };
+const auto Is_Parent = [](auto&&... args) { return Missed::Is_Parent(args...); };
+const auto Is_Sibling = [](auto&&... args) { return Missed::Is_Sibling(args...); };
 
-std::string Text_Of(GtkTreePath* Row) {
-  const Owners::Text text(gtk_tree_path_to_string(Row));
+std::string Text_Of(GtkTreePath* row) {
+  const Owners::Text text(gtk_tree_path_to_string(row));
   return text ? text.get() : "null";
 }
 
-std::string Label(const char* A, const char* B) {
-  return std::string("A = ") + (A ? A : "null") + ", B = " + (B ? B : "null");
+std::string Label(const char* a, const char* b) {
+  return std::string("A = ") + (a ? a : "null") + ", B = " + (b ? b : "null");
 }
 
 struct Order_Case {
-  const char* A;
-  const char* B;
-  Row_Order Expected;
+  const char* a;
+  const char* b;
+  Row_Order expected;
 };
 
 TEST_F(Tree_Paths, CompareOrdersRowsDepthFirstWithTheRootFirst) {
-  const Order_Case Cases[] = {
+  const Order_Case cases[] = {
       {"0:3", "0:3", Row_Order::Equal},   {"0", "0:1", Row_Order::Before},
       {"1", "0:5", Row_Order::After},     {"0:1", "0", Row_Order::After},
       {"0:3:1", "1", Row_Order::Before},  {"0:3:1", "0:3:0", Row_Order::After},
       {nullptr, "0", Row_Order::Before},  {"2:7", nullptr, Row_Order::After},
       {nullptr, nullptr, Row_Order::Equal},
   };
-  for (const Order_Case& C : Cases) {
-    const Row_Order E = C.Expected;
-    EXPECT_EQ(In_All_Forms(Compare, Model(), C.A, C.B), (Four<Row_Order>{E, E, E, E}))
-        << Label(C.A, C.B);
+  for (const Order_Case& c : cases) {
+    const Row_Order e = c.expected;
+    EXPECT_EQ(In_All_Forms(Compare, Model(), c.a, c.b), (Four<Row_Order>{e, e, e, e}))
+        << Label(c.a, c.b);
   }
 }
 
 struct Relation_Case {
-  const char* A;
-  const char* B;
-  bool Forms_1_To_3;
-  bool Form_4;
+  const char* a;
+  const char* b;
+  bool forms_1_to_3;
+  bool form_4;
 };
 
-void Expect_Relation(const Four<bool>& Got, const Relation_Case& C) {
-  const bool E = C.Forms_1_To_3;
-  EXPECT_EQ(Got, (Four<bool>{E, E, E, C.Form_4})) << Label(C.A, C.B);
+void Expect_Relation(const Four<bool>& got, const Relation_Case& c) {
+  const bool e = c.forms_1_to_3;
+  EXPECT_EQ(got, (Four<bool>{e, e, e, c.form_4})) << Label(c.a, c.b);
 }
 
 TEST_F(Tree_Paths, IsInMeansStrictlyInsideTheSubtree) {
-  const Relation_Case Cases[] = {
+  const Relation_Case cases[] = {
       {"0:1", "0", true, true},          {"0:3:1", "0", true, true},
       {"0", "0:1", false, false},        {"0:3", "0:3", false, false},
       {"1:1", "0", false, false},        {"0:3:1", nullptr, true, true},
       {"5", nullptr, true, true},        {nullptr, "0", false, false},
       {nullptr, nullptr, false, false},
   };
-  for (const Relation_Case& C : Cases) Expect_Relation(In_All_Forms(Is_In, Model(), C.A, C.B), C);
+  for (const Relation_Case& c : cases) Expect_Relation(In_All_Forms(Is_In, Model(), c.a, c.b), c);
 }
 
 // The iterator/iterator form takes the root for the parent of every row.
 TEST_F(Tree_Paths, IsParentMeansTheImmediateParent) {
-  const Relation_Case Cases[] = {
+  const Relation_Case cases[] = {
       {"0", "0:3", true, true},          {"0:3", "0:3:1", true, true},
       {"0", "0:3:1", false, false},      {"1", "0:3", false, false},
       {"0:3", "0:3", false, false},      {nullptr, "2", true, true},
       {nullptr, "2:0", false, true},     {nullptr, "0:3:1", false, true},
       {"0", nullptr, false, false},      {nullptr, nullptr, false, false},
   };
-  for (const Relation_Case& C : Cases) {
-    Expect_Relation(In_All_Forms(Is_Parent, Model(), C.A, C.B), C);
+  for (const Relation_Case& c : cases) {
+    Expect_Relation(In_All_Forms(Is_Parent, Model(), c.a, c.b), c);
   }
 }
 
 TEST_F(Tree_Paths, AnEmptyPathIsTheParentOfTheTopLevelRows) {
-  const Owners::Tree_Path Empty(gtk_tree_path_new());
-  EXPECT_TRUE(Missed::Is_Parent(Model(), Empty.get(), Path("2").get()));
-  EXPECT_FALSE(Missed::Is_Parent(Model(), Empty.get(), Path("2:0").get()));
+  const Owners::Tree_Path empty(gtk_tree_path_new());
+  EXPECT_TRUE(Missed::Is_Parent(Model(), empty.get(), Path("2").get()));
+  EXPECT_FALSE(Missed::Is_Parent(Model(), empty.get(), Path("2:0").get()));
 }
 
 TEST_F(Tree_Paths, IsSiblingMeansTheSameParent) {
-  const Relation_Case Cases[] = {
+  const Relation_Case cases[] = {
       {"0:1", "0:4", true, true},        {"0:1", "1:1", false, false},
       {"3", "5", true, true},            {"0:3", "0:3", true, true},
       {"0:3:0", "0:3:1", true, true},    {"0", "0:1", false, false},
       {"0:3:1", "2:1", false, false},    {nullptr, nullptr, true, true},
       {nullptr, "0", false, false},      {"0", nullptr, false, false},
   };
-  for (const Relation_Case& C : Cases) {
-    Expect_Relation(In_All_Forms(Is_Sibling, Model(), C.A, C.B), C);
+  for (const Relation_Case& c : cases) {
+    Expect_Relation(In_All_Forms(Is_Sibling, Model(), c.a, c.b), c);
   }
 }
 
 // Where the tests on null rows settle the answer, the model is not asked.
 TEST_F(Tree_Paths, ANullModelDoesNotMatterWhenNullRowsSettleTheAnswer) {
-  const Order_Case Orders[] = {
+  const Order_Case orders[] = {
       {nullptr, nullptr, Row_Order::Equal},
       {nullptr, "0", Row_Order::Before},
       {"0:1", nullptr, Row_Order::After},
   };
-  for (const Order_Case& C : Orders) {
-    const Row_Order E = C.Expected;
-    EXPECT_EQ(In_All_Forms(Compare, nullptr, C.A, C.B), (Four<Row_Order>{E, E, E, E}))
-        << Label(C.A, C.B);
+  for (const Order_Case& c : orders) {
+    const Row_Order e = c.expected;
+    EXPECT_EQ(In_All_Forms(Compare, nullptr, c.a, c.b), (Four<Row_Order>{e, e, e, e}))
+        << Label(c.a, c.b);
   }
-  const Relation_Case Is_In_Cases[] = {{nullptr, "0", false, false}, {"0:1", nullptr, true, true}};
-  for (const Relation_Case& C : Is_In_Cases) {
-    Expect_Relation(In_All_Forms(Is_In, nullptr, C.A, C.B), C);
+  const Relation_Case is_in_cases[] = {{nullptr, "0", false, false}, {"0:1", nullptr, true, true}};
+  for (const Relation_Case& c : is_in_cases) {
+    Expect_Relation(In_All_Forms(Is_In, nullptr, c.a, c.b), c);
   }
-  const Relation_Case Is_Sibling_Cases[] = {{nullptr, nullptr, true, true},
+  const Relation_Case is_sibling_cases[] = {{nullptr, nullptr, true, true},
                                             {"0", nullptr, false, false},
                                             {nullptr, "0", false, false}};
-  for (const Relation_Case& C : Is_Sibling_Cases) {
-    Expect_Relation(In_All_Forms(Is_Sibling, nullptr, C.A, C.B), C);
+  for (const Relation_Case& c : is_sibling_cases) {
+    Expect_Relation(In_All_Forms(Is_Sibling, nullptr, c.a, c.b), c);
   }
   // Is_Parent: a null B settles every form; a null A settles all but form 3,
   // which must ask the model for B's parent.
@@ -209,45 +209,45 @@ TEST_F(Tree_Paths, ANullModelDoesNotMatterWhenNullRowsSettleTheAnswer) {
 
 // Two paths never need the model; every form with an iterator does.
 TEST_F(Tree_Paths, ANullModelRaisesConstraintErrorWhereItMustBeAsked) {
-  const Owners::Tree_Path A = Path("0:1");
-  const Owners::Tree_Path B = Path("0");
-  const GtkTreeIter Iter_A = Iter("0:1");
-  const GtkTreeIter Iter_B = Iter("0");
+  const Owners::Tree_Path a = Path("0:1");
+  const Owners::Tree_Path b = Path("0");
+  const GtkTreeIter iter_a = Iter("0:1");
+  const GtkTreeIter iter_b = Iter("0");
 
-  EXPECT_EQ(Missed::Compare(nullptr, A.get(), B.get()), Row_Order::After);
-  EXPECT_TRUE(Missed::Is_In(nullptr, A.get(), B.get()));
-  EXPECT_FALSE(Missed::Is_Parent(nullptr, A.get(), B.get()));
-  EXPECT_FALSE(Missed::Is_Sibling(nullptr, A.get(), B.get()));
+  EXPECT_EQ(Missed::Compare(nullptr, a.get(), b.get()), Row_Order::After);
+  EXPECT_TRUE(Missed::Is_In(nullptr, a.get(), b.get()));
+  EXPECT_FALSE(Missed::Is_Parent(nullptr, a.get(), b.get()));
+  EXPECT_FALSE(Missed::Is_Sibling(nullptr, a.get(), b.get()));
 
-  EXPECT_THROW(Missed::Compare(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Compare(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Compare(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_In(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_In(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_In(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_Parent(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_Parent(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_Parent(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_Sibling(nullptr, Iter_A, B.get()), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_Sibling(nullptr, A.get(), Iter_B), Runtime::Constraint_Error);
-  EXPECT_THROW(Missed::Is_Sibling(nullptr, Iter_A, Iter_B), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Compare(nullptr, iter_a, b.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Compare(nullptr, a.get(), iter_b), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Compare(nullptr, iter_a, iter_b), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_In(nullptr, iter_a, b.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_In(nullptr, a.get(), iter_b), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_In(nullptr, iter_a, iter_b), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Parent(nullptr, iter_a, b.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Parent(nullptr, a.get(), iter_b), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Parent(nullptr, iter_a, iter_b), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Sibling(nullptr, iter_a, b.get()), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Sibling(nullptr, a.get(), iter_b), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Is_Sibling(nullptr, iter_a, iter_b), Runtime::Constraint_Error);
 
   // The iterator form of Get_Row_No always asks the model, for the root too.
-  EXPECT_THROW(Missed::Get_Row_No(nullptr, Iter_A), Runtime::Constraint_Error);
+  EXPECT_THROW(Missed::Get_Row_No(nullptr, iter_a), Runtime::Constraint_Error);
   EXPECT_THROW(Missed::Get_Row_No(nullptr, GtkTreeIter{}), Runtime::Constraint_Error);
 }
 
 TEST_F(Tree_Paths, GetRowNoIsThePositionAmongSiblings) {
   const struct {
-    const char* Row;
-    gint Expected;
-  } Cases[] = {{"2:7", 7}, {"0:3:1", 1}, {"0", 0}, {"5", 5}};
-  for (const auto& C : Cases) {
-    EXPECT_EQ(Missed::Get_Row_No(nullptr, Path(C.Row).get()), C.Expected) << C.Row;
-    EXPECT_EQ(Missed::Get_Row_No(Model(), Iter(C.Row)), C.Expected) << C.Row;
+    const char* row;
+    gint expected;
+  } cases[] = {{"2:7", 7}, {"0:3:1", 1}, {"0", 0}, {"5", 5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Missed::Get_Row_No(nullptr, Path(c.row).get()), c.expected) << c.row;
+    EXPECT_EQ(Missed::Get_Row_No(Model(), Iter(c.row)), c.expected) << c.row;
   }
-  const Owners::Tree_Path Empty(gtk_tree_path_new());
-  EXPECT_EQ(Missed::Get_Row_No(nullptr, Empty.get()), -1);
+  const Owners::Tree_Path empty(gtk_tree_path_new());
+  EXPECT_EQ(Missed::Get_Row_No(nullptr, empty.get()), -1);
   EXPECT_EQ(Missed::Get_Row_No(nullptr, static_cast<GtkTreePath*>(nullptr)), -1);
 }
 
@@ -255,15 +255,15 @@ TEST_F(Tree_Paths, GetRowNoIsThePositionAmongSiblings) {
 class Tree_View : public Tree_Paths {
  protected:
   Tree_View() : view_(Sunk(gtk_tree_view_new_with_model(Model()))) {
-    for (GtkTreeViewColumn*& Column : columns_) {
-      Column = gtk_tree_view_column_new_with_attributes("Row", gtk_cell_renderer_text_new(),
+    for (GtkTreeViewColumn*& column : columns_) {
+      column = gtk_tree_view_column_new_with_attributes("Row", gtk_cell_renderer_text_new(),
                                                         "text", 0, nullptr);
-      gtk_tree_view_append_column(View(), Column);
+      gtk_tree_view_append_column(View(), column);
     }
   }
 
-  static Owners::Ref<GtkWidget> Sunk(GtkWidget* Floating) {
-    return Owners::Ref<GtkWidget>(GTK_WIDGET(g_object_ref_sink(Floating)));
+  static Owners::Ref<GtkWidget> Sunk(GtkWidget* floating) {
+    return Owners::Ref<GtkWidget>(GTK_WIDGET(g_object_ref_sink(floating)));
   }
 
   GtkTreeView* View() const { return GTK_TREE_VIEW(view_.get()); }
@@ -276,10 +276,10 @@ TEST_F(Tree_View, GetColumnNoFindsTheViewsOwnColumnsOnly) {
   EXPECT_EQ(Missed::Get_Column_No(View(), columns_[0]), 0);
   EXPECT_EQ(Missed::Get_Column_No(View(), columns_[1]), 1);
 
-  const Owners::Ref<GtkWidget> Other = Sunk(gtk_tree_view_new());
-  GtkTreeViewColumn* const Foreign = gtk_tree_view_column_new();
-  gtk_tree_view_append_column(GTK_TREE_VIEW(Other.get()), Foreign);
-  EXPECT_EQ(Missed::Get_Column_No(View(), Foreign), -1);
+  const Owners::Ref<GtkWidget> other = Sunk(gtk_tree_view_new());
+  GtkTreeViewColumn* const foreign = gtk_tree_view_column_new();
+  gtk_tree_view_append_column(GTK_TREE_VIEW(other.get()), foreign);
+  EXPECT_EQ(Missed::Get_Column_No(View(), foreign), -1);
   EXPECT_EQ(Missed::Get_Column_No(View(), nullptr), -1);
 
   EXPECT_THROW(Missed::Get_Column_No(nullptr, columns_[0]), Runtime::Constraint_Error);
@@ -378,48 +378,48 @@ TEST_F(Tree_View, GetColumnTakesPointersAndObjectsAndRefusesEveryOtherType) {
 
 TEST_F(Tree_View, VisibleRangeIsEmptyBeforeAndTheShownRowsAfterRealization) {
   // Stand-ins that the call must overwrite with null.
-  const Owners::Tree_Path Stand_In_Start = Path("1");
-  const Owners::Tree_Path Stand_In_End = Path("2");
-  GtkTreePath* Start = Stand_In_Start.get();
-  GtkTreePath* End = Stand_In_End.get();
-  Missed::Get_Visible_Range(View(), Start, End);
-  EXPECT_EQ(Start, nullptr);
-  EXPECT_EQ(End, nullptr);
+  const Owners::Tree_Path stand_in_start = Path("1");
+  const Owners::Tree_Path stand_in_end = Path("2");
+  GtkTreePath* start = stand_in_start.get();
+  GtkTreePath* end = stand_in_end.get();
+  Missed::Get_Visible_Range(View(), start, end);
+  EXPECT_EQ(start, nullptr);
+  EXPECT_EQ(end, nullptr);
 
-  const Window_Owner Window(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_default_size(GTK_WINDOW(Window.get()), 300, 500);
-  gtk_container_add(GTK_CONTAINER(Window.get()), view_.get());
-  gtk_widget_show_all(Window.get());
+  const Window_Owner window(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_default_size(GTK_WINDOW(window.get()), 300, 500);
+  gtk_container_add(GTK_CONTAINER(window.get()), view_.get());
+  gtk_widget_show_all(window.get());
 
-  Owners::Tree_Path First;
-  Owners::Tree_Path Last;
+  Owners::Tree_Path first;
+  Owners::Tree_Path last;
   ASSERT_TRUE(Tolvering_Test::Run_Main_Loop_Until([&] {
-    GtkTreePath* New_Start = nullptr;
-    GtkTreePath* New_End = nullptr;
-    Missed::Get_Visible_Range(View(), New_Start, New_End);
-    First.reset(New_Start);
-    Last.reset(New_End);
-    return First && Last;
+    GtkTreePath* new_start = nullptr;
+    GtkTreePath* new_end = nullptr;
+    Missed::Get_Visible_Range(View(), new_start, new_end);
+    first.reset(new_start);
+    last.reset(new_end);
+    return first && last;
   }));
   EXPECT_TRUE(gtk_widget_get_realized(view_.get()));
   // The rows are collapsed and the window is tall enough for all six.
-  EXPECT_EQ(Text_Of(First.get()), "0");
-  EXPECT_EQ(Text_Of(Last.get()), "5");
+  EXPECT_EQ(Text_Of(first.get()), "0");
+  EXPECT_EQ(Text_Of(last.get()), "5");
 
   // A null path or column leaves its extent of the rectangle at zero.
-  const Owners::Tree_Path Row = Path("3");
-  const GdkRectangle Cell = Missed::Get_Background_Area(View(), Row.get(), columns_[1]);
-  EXPECT_GT(Cell.width, 0);
-  EXPECT_GT(Cell.height, 0);
-  EXPECT_GT(Cell.x, 0);
-  EXPECT_GT(Cell.y, 0);
-  const GdkRectangle No_Row = Missed::Get_Background_Area(View(), nullptr, columns_[1]);
-  EXPECT_EQ(No_Row.height, 0);
-  EXPECT_EQ(No_Row.width, Cell.width);
-  const GdkRectangle No_Column = Missed::Get_Background_Area(View(), Row.get(), nullptr);
-  EXPECT_EQ(No_Column.width, 0);
-  EXPECT_EQ(No_Column.y, Cell.y);
-  EXPECT_EQ(No_Column.height, Cell.height);
+  const Owners::Tree_Path row = Path("3");
+  const GdkRectangle cell = Missed::Get_Background_Area(View(), row.get(), columns_[1]);
+  EXPECT_GT(cell.width, 0);
+  EXPECT_GT(cell.height, 0);
+  EXPECT_GT(cell.x, 0);
+  EXPECT_GT(cell.y, 0);
+  const GdkRectangle no_row = Missed::Get_Background_Area(View(), nullptr, columns_[1]);
+  EXPECT_EQ(no_row.height, 0);
+  EXPECT_EQ(no_row.width, cell.width);
+  const GdkRectangle no_column = Missed::Get_Background_Area(View(), row.get(), nullptr);
+  EXPECT_EQ(no_column.width, 0);
+  EXPECT_EQ(no_column.y, cell.y);
+  EXPECT_EQ(no_column.height, cell.height);
 }
 
-}  // namespace
+}

@@ -7,8 +7,8 @@
 
 namespace Tolvering_Test {
 
-// What the stand-in's g_file_test_utf8 answers for `Test`: a value that
+// What the stand-in's g_file_test_utf8 answers for `test`: a value that
 // GLib's g_file_test (TRUE or FALSE) never gives.
-constexpr gboolean Stand_In_Answer(GFileTest Test) { return 0x5E00 + static_cast<gboolean>(Test); }
+constexpr gboolean Stand_In_Answer(GFileTest test) { return 0x5E00 + static_cast<gboolean>(test); }
 
-}  // namespace Tolvering_Test
+}
