@@ -217,7 +217,7 @@ void Print_First_Use_Cost() {
   std::printf("a later To_RGB: %.2f us\n\n", rgb_second);
 }
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
   // Defaults that later arguments may override.

@@ -10,17 +10,17 @@
 
 namespace {
 
-void Add_Counter_Widgets(GtkWidget* Window) {
+void Add_Counter_Widgets(GtkWidget* window) {
   GtkWidget* rows = gtk_vbox_new(FALSE, 40);
   GtkWidget* buttons = gtk_hbox_new(TRUE, 20);
   gtk_box_pack_start(GTK_BOX(buttons), gtk_button_new_with_label(" Run "), TRUE, TRUE, 20);
   gtk_box_pack_start(GTK_BOX(buttons), gtk_button_new_with_label(" Quit "), TRUE, TRUE, 20);
   gtk_box_pack_start(GTK_BOX(rows), gtk_label_new("0"), TRUE, TRUE, 40);
   gtk_box_pack_start(GTK_BOX(rows), buttons, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(Window), rows);
+  gtk_container_add(GTK_CONTAINER(window), rows);
 }
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
   gtk_set_locale();

@@ -32,16 +32,16 @@ constexpr auto Idle_Span = 10s;
 
 using Tolvering_Test::Send_Close;
 
-// A mapped top-level window called Title, or 0.
-Window Find(Display* Connection, const std::string& Title) {
-  return Tolvering_Test::Find_Window(Connection, Title, {.Depth = 0, .Viewable_Only = true});
+// A mapped top-level window called title, or 0.
+Window Find(Display* connection, const std::string& title) {
+  return Tolvering_Test::Find_Window(connection, title, {.Depth = 0, .Viewable_Only = true});
 }
 
 // CPU time of every thread of the process, in nanoseconds (the first field
 // of each thread's schedstat).
-long long Cpu_Nanoseconds(pid_t Pid) {
+long long Cpu_Nanoseconds(pid_t pid) {
   long long total = 0;
-  const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(tasks)) {
     std::ifstream stat(task.path() / "schedstat");
     long long on_cpu = 0;
@@ -51,12 +51,12 @@ long long Cpu_Nanoseconds(pid_t Pid) {
 }
 
 // A field of /proc/PID/status in kB, such as VmHWM (peak resident set).
-long Status_Kilobytes(pid_t Pid, const std::string& Field) {
-  std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+long Status_Kilobytes(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind(Field + ":", 0) == 0) {
-      std::istringstream value(line.substr(Field.size() + 1));
+    if (line.rfind(field + ":", 0) == 0) {
+      std::istringstream value(line.substr(field.size() + 1));
       long kilobytes = 0;
       value >> kilobytes;
       return kilobytes;
@@ -72,23 +72,23 @@ struct Measure {
   int exit_status = -1;
 };
 
-// Starts Path, waits for its window (20 s at most), lets it settle, then
+// Starts path, waits for its window (20 s at most), lets it settle, then
 // measures its CPU time over the idle span and its peak RSS at the end.
-Measure Run(Display* Connection, const std::string& Path, const std::string& Title,
-            const char* Option = nullptr) {
+Measure Run(Display* connection, const std::string& path, const std::string& title,
+            const char* option = nullptr) {
   Measure measure;
   const pid_t pid = fork();
   if (pid == 0) {
-    execl(Path.c_str(), Path.c_str(), Option, static_cast<char*>(nullptr));
+    execl(path.c_str(), path.c_str(), option, static_cast<char*>(nullptr));
     _exit(127);
   }
   Window window = 0;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while ((window = Find(Connection, Title)) == 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((window = Find(connection, title)) == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
   }
   if (window == 0) {
-    std::fprintf(stderr, "%s: no window \"%s\"\n", Path.c_str(), Title.c_str());
+    std::fprintf(stderr, "%s: no window \"%s\"\n", path.c_str(), title.c_str());
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return measure;
@@ -103,7 +103,7 @@ Measure Run(Display* Connection, const std::string& Path, const std::string& Tit
       100.0 * static_cast<double>(cpu_after - cpu_before) /
       static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
   measure.peak_rss_kb = Status_Kilobytes(pid, "VmHWM");
-  Send_Close(Connection, window);
+  Send_Close(connection, window);
   int status = 0;
   waitpid(pid, &status, 0);
   measure.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -111,7 +111,7 @@ Measure Run(Display* Connection, const std::string& Path, const std::string& Tit
   return measure;
 }
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
   std::string veltrane = TOLVERING_VELTRANE;

@@ -457,7 +457,7 @@ class Default_Context_Owner {
   bool acquired_;
 };
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 1;

@@ -244,7 +244,7 @@ void Print_Table() {
               static_cast<double>(Resident_Kept) / 1048576.0);
 }
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

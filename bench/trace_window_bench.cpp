@@ -214,7 +214,7 @@ void Print_Table() {
   }
 }
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 1;

@@ -12,7 +12,7 @@ namespace Runtime {
 void Set_Current_Thread_Name(const std::string& name);
 std::string Current_Thread_Name();
 
-// Starts `Body` on a new thread called `name`.
+// Starts `body` on a new thread called `name`.
 template <typename Body>
 std::thread Named_Thread(std::string name, Body&& body) {
   return std::thread([name = std::move(name), body = std::forward<Body>(body)]() mutable {
