@@ -9,22 +9,22 @@ namespace Gtk::Main::Router::Internal {
 namespace {
 
 // The value of a hexadecimal digit, or -1 for any other character.
-int Hex_Value(char Character) noexcept {
-  if (Character >= '0' && Character <= '9') return Character - '0';
-  if (Character >= 'a' && Character <= 'f') return Character - 'a' + 10;
-  if (Character >= 'A' && Character <= 'F') return Character - 'A' + 10;
+int Hex_Value(char character) noexcept {
+  if (character >= '0' && character <= '9') return character - '0';
+  if (character >= 'a' && character <= 'f') return character - 'a' + 10;
+  if (character >= 'A' && character <= 'F') return character - 'A' + 10;
   return -1;
 }
 
-char Lower(char Character) noexcept {
-  return Character >= 'A' && Character <= 'Z' ? static_cast<char>(Character - 'A' + 'a') : Character;
+char Lower(char character) noexcept {
+  return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
 }
 
-bool Ends_With_Ignoring_Case(std::string_view Text, std::string_view Suffix) noexcept {
-  if (Text.size() < Suffix.size()) return false;
-  const std::string_view tail = Text.substr(Text.size() - Suffix.size());
-  for (std::size_t i = 0; i < Suffix.size(); ++i) {
-    if (Lower(tail[i]) != Suffix[i]) return false;
+bool Ends_With_Ignoring_Case(std::string_view text, std::string_view suffix) noexcept {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view tail = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (Lower(tail[i]) != suffix[i]) return false;
   }
   return true;
 }
@@ -33,10 +33,10 @@ bool Ends_With_Ignoring_Case(std::string_view Text, std::string_view Suffix) noe
 // letters, differing only in the last one.
 constexpr std::string_view Source_Suffixes[] = {".cpp", ".hpp"};
 
-bool Is_Source_File(std::string_view File) noexcept {
-  if (File.size() < 4) return false;
+bool Is_Source_File(std::string_view file) noexcept {
+  if (file.size() < 4) return false;
   for (std::string_view suffix : Source_Suffixes) {
-    if (Ends_With_Ignoring_Case(File, suffix)) return true;
+    if (Ends_With_Ignoring_Case(file, suffix)) return true;
   }
   return false;
 }
@@ -60,7 +60,7 @@ bool Breaks_Lines(std::string_view file, std::size_t at) noexcept {
 
 Checked_Command Refused(std::string reason) { return {false, std::move(reason)}; }
 
-}  // namespace
+}
 
 void Skip(std::string_view Text, std::size_t& Pointer) noexcept {
   while (Pointer < Text.size() && Text[Pointer] == ' ') ++Pointer;
@@ -85,13 +85,13 @@ Code_Address Get_Item(std::string_view Text, std::size_t& Pointer) {
   return value;
 }
 
-std::size_t Count_Items(std::string_view Text) {
+std::size_t Count_Items(std::string_view text) {
   std::size_t pointer = 0;
   std::size_t count = 0;
   try {
-    while (pointer < Text.size()) {
-      Skip(Text, pointer);
-      static_cast<void>(Get_Item(Text, pointer));
+    while (pointer < text.size()) {
+      Skip(text, pointer);
+      static_cast<void>(Get_Item(text, pointer));
       ++count;
     }
   } catch (const Runtime::Constraint_Error&) {
@@ -100,36 +100,36 @@ std::size_t Count_Items(std::string_view Text) {
   return count;
 }
 
-void Read_Items(std::string_view Text, std::span<Code_Address> Addresses) {
+void Read_Items(std::string_view text, std::span<Code_Address> addresses) {
   std::size_t pointer = 0;
-  for (Code_Address& address : Addresses) {
-    Skip(Text, pointer);
-    address = Get_Item(Text, pointer);
+  for (Code_Address& address : addresses) {
+    Skip(text, pointer);
+    address = Get_Item(text, pointer);
   }
 }
 
-std::optional<Source_Location> Parse_Traceback_Line(std::string_view Line) noexcept {
+std::optional<Source_Location> Parse_Traceback_Line(std::string_view line) noexcept {
   std::size_t pointer = 0;
   // Stops on Delimiter or at the end.
   const auto forward = [&](char Delimiter) {
-    while (pointer < Line.size() && Line[pointer] != Delimiter) ++pointer;
+    while (pointer < line.size() && line[pointer] != Delimiter) ++pointer;
   };
   // Past the address, "in", the subprogram's name and "at".
   for (int blank = 0; blank < 4; ++blank) {
     forward(' ');
-    if (pointer < Line.size()) ++pointer;
+    if (pointer < line.size()) ++pointer;
   }
   const std::size_t file_start = pointer;
   forward(':');
-  if (pointer >= Line.size()) return std::nullopt;  // no colon after the name
-  const std::string_view file = Line.substr(file_start, pointer - file_start);
+  if (pointer >= line.size()) return std::nullopt;  // no colon after the name
+  const std::string_view file = line.substr(file_start, pointer - file_start);
   if (!Is_Source_File(file)) return std::nullopt;
   const std::size_t digits_start = pointer + 1;
   std::size_t digits_stop = digits_start;
-  while (digits_stop < Line.size() && Line[digits_stop] >= '0' && Line[digits_stop] <= '9') {
+  while (digits_stop < line.size() && line[digits_stop] >= '0' && line[digits_stop] <= '9') {
     ++digits_stop;
   }
-  return Source_Location{file, Line.substr(digits_start, digits_stop - digits_start)};
+  return Source_Location{file, line.substr(digits_start, digits_stop - digits_start)};
 }
 
 std::string Edit_Command(std::string_view file, std::string_view line) {
@@ -163,4 +163,4 @@ Checked_Command Check_Command(std::string_view line) {
   return {true, Edit_Command("\"" + std::string(file) + "\"", digits)};
 }
 
-}  // namespace Gtk::Main::Router::Internal
+}
