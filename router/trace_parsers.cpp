@@ -160,7 +160,9 @@ Checked_Command Check_Command(std::string_view line) {
     if (file[i] == ' ' || file[i] == ';') must_quote = true;
   }
   if (!must_quote) return {true, std::string(line)};
-  return {true, Edit_Command("\"" + std::string(file) + "\"", digits)};
+  std::string quoted(1, '"');
+  quoted.append(file).push_back('"');
+  return {true, Edit_Command(quoted, digits)};
 }
 
 }
