@@ -4,7 +4,9 @@
 #include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -13,9 +15,17 @@ int main(int argc, char** argv) {
   // thread already uses fontconfig, which synchronises the two with atomics
   // that ThreadSanitizer does not see.
   FcInit();
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "cannot open the display: these tests run under Xvfb\n");
-    return 1;
+  // A loaded Xvfb now and then refuses a connection outright while other
+  // clients connect fine, so a refusal is tried again for a while before
+  // the binary gives up: gtk_init_check parses the arguments once and, on
+  // a later call, only opens the display again.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!gtk_init_check(&argc, &argv)) {
+    if (std::chrono::steady_clock::now() >= give_up) {
+      std::fprintf(stderr, "cannot open the display: these tests run under Xvfb\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return RUN_ALL_TESTS();
 }
