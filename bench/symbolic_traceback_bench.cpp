@@ -184,8 +184,9 @@ void Traceback_First_Call(benchmark::State& state) {
   std::vector<double> references;
   double project = 0;
   for (auto _ : state) {
-    const std::string output =
-        Output_Of("'" + Self() + "' --first-call=" + std::to_string(count));
+    std::string command(1, '\'');
+    command.append(Self()).append("' --first-call=").append(std::to_string(count));
+    const std::string output = Output_Of(command);
     double seconds = 0;
     long heap = 0, resident = 0;
     std::size_t length = 0;

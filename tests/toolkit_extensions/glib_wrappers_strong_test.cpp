@@ -23,7 +23,9 @@ struct {
 }
 
 namespace Glib::Wrappers {
-extern "C" gboolean g_file_test_utf8(const gchar* file_name, GFileTest test) {
+// Not inlined: the calls below must reach it through its name, as the
+// calls of a program's other files would.
+extern "C" [[gnu::noinline]] gboolean g_file_test_utf8(const gchar* file_name, GFileTest test) {
   ++probe.calls;
   probe.file_name = file_name;
   probe.test = static_cast<int>(test);
