@@ -513,17 +513,26 @@ void Expect_Plugin_Line(const std::string& line, void* address, int expected_lin
   EXPECT_EQ(parsed.line, std::to_string(expected_line)) << line;
 }
 
+// The traceback of the loaded plugin's function entry alone names it, its
+// file and its line. Answers that address.
+void* Expect_Plugin_Found(const Plugin& plugin) {
+  EXPECT_NE(plugin.function, nullptr);
+  if (plugin.function == nullptr) return nullptr;
+  void* const address = Entry_Plus_One(plugin.function);
+  const std::vector<std::string> lines =
+      Lines_Of(Runtime::Symbolic_Traceback(std::span(&address, 1)));
+  EXPECT_EQ(lines.size(), 1u);
+  if (lines.size() == 1) Expect_Plugin_Line(lines[0], address, plugin.line);
+  return address;
+}
+
 TEST(Symbolic_Traceback, ALibraryLoadedAfterTheFirstCallIsFoundAndForgottenWhenUnloaded) {
   // The traceback keeps what it read of the process map; it must notice
   // the library that came after.
   ASSERT_FALSE(Runtime::Symbolic_Traceback(Stack_Addresses(Traceback_Test::Level_One())).empty());
   Plugin plugin = Load_Plugin();
-  ASSERT_NE(plugin.function, nullptr);
-  void* const address = Entry_Plus_One(plugin.function);
-  const std::vector<std::string> loaded =
-      Lines_Of(Runtime::Symbolic_Traceback(std::span(&address, 1)));
-  ASSERT_EQ(loaded.size(), 1u);
-  Expect_Plugin_Line(loaded[0], address, plugin.line);
+  void* const address = Expect_Plugin_Found(plugin);
+  ASSERT_FALSE(HasFailure());
 
   plugin.library.reset();
   Dl_info still_there{};
@@ -578,12 +587,7 @@ TEST(Symbolic_Traceback, ReadersGoOnWhileALibraryComesAndGoes) {
   start.arrive_and_wait();
   for (int round = 0; round < rounds; ++round) {
     Plugin plugin = Load_Plugin();
-    ASSERT_NE(plugin.function, nullptr);
-    void* const address = Entry_Plus_One(plugin.function);
-    const std::vector<std::string> lines =
-        Lines_Of(Runtime::Symbolic_Traceback(std::span(&address, 1)));
-    ASSERT_EQ(lines.size(), 1u);
-    Expect_Plugin_Line(lines[0], address, plugin.line);
+    Expect_Plugin_Found(plugin);
   }
   for (std::thread& reader : readers) reader.join();
   for (const std::vector<std::string>& mine : seen) {
